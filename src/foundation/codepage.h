@@ -1,0 +1,31 @@
+// Code-page conversions. The ANSI code page is Windows-1252 unless set
+// otherwise; any Windows code page number converts (through iconv for those
+// without a built-in table). Invalid input becomes U+FFFD, unmappable
+// characters become "?", as the Windows converters do.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace NText {
+
+inline constexpr std::uint32_t kCodePage1252 = 1252;
+inline constexpr std::uint32_t kCodePageUtf8 = 65001;
+inline constexpr std::uint32_t kCodePageUtf16LE = 1200;
+
+void SetAnsiCodePage(std::uint32_t nCodePage);
+std::uint32_t AnsiCodePage();
+
+std::u16string AnsiToWide(std::string_view s);
+std::u16string Utf8ToWide(std::string_view s);
+std::string WideToUtf8(std::u16string_view s);
+// False when a character had no ANSI form (it became "?").
+bool WideToAnsi(std::u16string_view s, std::string& sOut);
+std::string WideToAnsi(std::u16string_view s);
+std::string AnsiToUtf8(std::string_view s);
+std::string Utf8ToAnsi(std::string_view s);
+// Any code page to any, through UTF-16. Empty on failure (unknown code page).
+bool Recode(std::string_view s, std::uint32_t nFrom, std::uint32_t nTo, std::string& sOut);
+bool IsValidUtf8(std::string_view s);
+
+}  // namespace NText

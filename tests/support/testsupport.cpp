@@ -1,0 +1,4 @@
+// Shared fixtures for the test suites.
+namespace NTestSupport {
+int nPlaceholder() { return 0; }
+}
