@@ -1,0 +1,32 @@
+// quirn's commands: each lives in its own cmd_<name>.cpp and registers itself
+// with a static CQuirnCommand, so adding a command touches no other file.
+#pragma once
+#include <string>
+#include <vector>
+
+class InterfModule;
+
+struct SQuirnContext {
+  InterfModule* pModule = nullptr;  // null for commands that do not need the module
+  std::vector<std::string> aArgs;   // the arguments after the command name
+};
+
+using PFN_QUIRN_COMMAND = int (*)(SQuirnContext& ctx);
+
+class CQuirnCommand {
+ public:
+  // bNeedsModule: quirn loads WEBSERVICE.so and runs the handshake first.
+  CQuirnCommand(const char* pszName, const char* pszUsage, PFN_QUIRN_COMMAND pfnRun, bool bNeedsModule);
+  static const std::vector<const CQuirnCommand*>& All();
+  static const CQuirnCommand* Find(const std::string& sName);
+
+  const char* pszName;
+  const char* pszUsage;
+  PFN_QUIRN_COMMAND pfnRun;
+  bool bNeedsModule;
+};
+
+// Exit statuses: 0 success, 1 failure, 2 usage error.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
