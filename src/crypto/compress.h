@@ -1,0 +1,43 @@
+// zlib streams (RFC 1950): one-shot compression with libdeflate, streaming
+// inflation with zlib under an output cap, so that a small hostile input
+// cannot expand without bound.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "crypto/cryptoobject.h"
+
+namespace NCrypto {
+
+class CCompressor : public CCryptoObject {
+ public:
+  static constexpr std::uint64_t kDefaultMaxOutput = 1ull << 30;  // 1 GiB
+  // Ratio output/input beyond which inflation stops once the output passes
+  // kRatioFloor; zlib's own maximum is about 1032, so real data stays below.
+  static constexpr std::uint32_t kDefaultMaxRatio = 1000;
+  static constexpr std::uint64_t kRatioFloor = 64ull << 20;
+
+  // Compression level 1..12 (libdeflate's scale; 6 by default).
+  void SetLevel(int nLevel) { m_nLevel = nLevel; }
+  // Largest inflated size accepted; 0 means the default.
+  void SetMaxOutput(std::uint64_t nBytes) { m_nMaxOutput = nBytes ? nBytes : kDefaultMaxOutput; }
+  // 0 switches the ratio check off.
+  void SetMaxRatio(std::uint32_t nRatio) { m_nMaxRatio = nRatio; }
+
+  bool bCompress(std::string_view sData, std::string& sOut);
+  bool bCompressToBase64(std::string_view sData, std::string& sBase64);
+  // Fails on a corrupt or truncated stream and when the output would pass
+  // the cap or the ratio limit (sOut is then empty). Bytes after the end of
+  // the stream are ignored.
+  bool bDecompress(std::string_view sData, std::string& sOut);
+  bool bDecompressFromBase64(std::string_view sBase64, std::string& sOut);
+
+ private:
+  int m_nLevel = 6;
+  std::uint64_t m_nMaxOutput = kDefaultMaxOutput;
+  std::uint32_t m_nMaxRatio = kDefaultMaxRatio;
+};
+
+}  // namespace NCrypto

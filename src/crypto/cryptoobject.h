@@ -1,0 +1,25 @@
+// Common base of the toolkit objects: each one keeps the text of its last
+// failure. A call that succeeds leaves the text empty; a call that fails
+// returns false (or an empty result) and describes the cause in sLastError().
+// Error texts never contain key material, passwords or PINs.
+#pragma once
+#include <string>
+
+namespace NCrypto {
+
+class CCryptoObject {
+ public:
+  const std::string& sLastError() const { return m_sLastError; }
+
+ protected:
+  // Empties the last error and the library's pending error queue; called at
+  // the start of every public operation.
+  void BeginCall();
+  // Sets the last error to sWhat followed by whatever the library queued,
+  // empties that queue and returns false.
+  bool Fail(const std::string& sWhat);
+
+  std::string m_sLastError;
+};
+
+}  // namespace NCrypto
