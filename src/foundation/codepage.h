@@ -26,6 +26,17 @@ std::string AnsiToUtf8(std::string_view s);
 std::string Utf8ToAnsi(std::string_view s);
 // Any code page to any, through UTF-16. Empty on failure (unknown code page).
 bool Recode(std::string_view s, std::uint32_t nFrom, std::uint32_t nTo, std::string& sOut);
+// In place: on failure the text becomes empty.
+bool RecodeInPlace(std::string& s, std::uint32_t nFrom, std::uint32_t nTo);
 bool IsValidUtf8(std::string_view s);
+
+// One step of Recode: bytes of a code page to UTF-16 and back. False (and an
+// empty result) for an unknown code page; *pbLossy tells that a character had
+// no form in the target and became "?".
+bool CodePageToWide(std::string_view s, std::uint32_t nCodePage, std::u16string& wOut);
+bool WideToCodePage(std::u16string_view w, std::uint32_t nCodePage, std::string& sOut,
+                    bool* pbLossy = nullptr);
+// The iconv name of a Windows code page number; null when there is none.
+const char* IconvName(std::uint32_t nCodePage);
 
 }  // namespace NText

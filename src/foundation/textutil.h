@@ -47,6 +47,9 @@ inline constexpr std::uint32_t kCompareIgnoreCase = 1;
 inline constexpr std::uint32_t kCompareIgnoreCaseAndAccents = 3;
 int CompareText(std::string_view a, std::string_view b, std::uint32_t dwFlags);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+bool EqualsNoCaseNoAccent(std::string_view a, std::string_view b);
+void ToUpperInPlace(std::string& s);  // by the Windows-1252 upper-case map
+void ToLowerInPlace(std::string& s);
 // Windows-1252 byte maps.
 unsigned char StripAccent(unsigned char c);
 unsigned char UpperCase(unsigned char c);
