@@ -3,6 +3,7 @@
 #include <openssl/provider.h>
 #include <openssl/x509_vfy.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "crypto/certstore.h"
@@ -62,16 +63,28 @@ X509_STORE* NewTrustStore(std::string& sError) {
   return pStore;
 }
 
+namespace {
+OSSL_PROVIDER* g_pDefault = nullptr;
+OSSL_PROVIDER* g_pLegacy = nullptr;
+
+void UnloadProviders() {
+  if (g_pLegacy) OSSL_PROVIDER_unload(g_pLegacy);
+  if (g_pDefault) OSSL_PROVIDER_unload(g_pDefault);
+  g_pLegacy = g_pDefault = nullptr;
+}
+}  // namespace
+
 bool bEnableLegacyAlgorithms() {
   static std::once_flag once;
-  static bool bOk = false;
   std::call_once(once, [] {
     // Loading one provider explicitly stops the implicit default one, so
-    // both are loaded; they stay until the library is cleaned up at exit.
-    bOk =
-        OSSL_PROVIDER_load(nullptr, "default") != nullptr && OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
+    // both are loaded; unloading them before exit lets the legacy module
+    // free what it allocated.
+    g_pDefault = OSSL_PROVIDER_load(nullptr, "default");
+    g_pLegacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    std::atexit(&UnloadProviders);
   });
-  return bOk;
+  return g_pDefault && g_pLegacy;
 }
 
 }  // namespace NCrypto

@@ -35,7 +35,7 @@ struct SNodeSet {
 int IsVisible(void* pUser, xmlNodePtr pNode, xmlNodePtr pParent) {
   const auto& roots = static_cast<SNodeSet*>(pUser)->roots;
   const xmlNode* p = pNode && pNode->type == XML_NAMESPACE_DECL ? pParent : pNode;
-  if (p && p->type == XML_ATTRIBUTE_NODE) p = p->parent;
+  if (p && p->type != XML_ELEMENT_NODE) p = p->parent;  // attribute, text, comment: their element
   for (; p && p->type == XML_ELEMENT_NODE; p = p->parent)
     if (roots.count(p)) return 1;
   return 0;

@@ -1,0 +1,126 @@
+// EBICS upload primitives over 100 MB: zlib compression, AES-128-CBC and
+// base64, as the toolkit runs them (libdeflate, EVP, own base64) against a
+// plain pipeline (zlib at its default level, EVP with OpenSSL's padding,
+// EVP_EncodeBlock) in the same run. The "ratio" counter of the toolkit runs
+// is toolkit time / plain time for the same data; the target is <= 0.7.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "crypto/aes.h"
+#include "crypto/compress.h"
+
+namespace {
+constexpr std::size_t kSize = 100u * 1000 * 1000;
+const std::string kKey = "0123456789abcdef";
+
+// pain.001-like XML: repeated transactions with varying names, amounts, IBANs.
+std::string PaymentData() {
+  std::string s;
+  s.reserve(kSize + 1024);
+  std::mt19937 rng(42);
+  const char* aNames[] = {"Dupont SARL", "Müller GmbH", "Rossi SpA", "García SL", "Jansen BV"};
+  for (int i = 0; s.size() < kSize; ++i) {
+    s += "<CdtTrfTxInf><PmtId><EndToEndId>E2E" + std::to_string(rng() % 100000000) +
+         "</EndToEndId></PmtId><Amt><InstdAmt Ccy=\"EUR\">" + std::to_string(rng() % 100000) + "." +
+         std::to_string(10 + rng() % 90) + "</InstdAmt></Amt><Cdtr><Nm>" + aNames[rng() % 5] +
+         "</Nm></Cdtr><CdtrAcct><Id><IBAN>FR76" + std::to_string(1000000000ull + rng()) +
+         std::to_string(rng()) + "</IBAN></Id></CdtrAcct><RmtInf><Ustrd>Facture " + std::to_string(i) +
+         "</Ustrd></RmtInf></CdtTrfTxInf>\n";
+  }
+  s.resize(kSize);
+  return s;
+}
+
+std::string BinaryData() {
+  std::string s(kSize, '\0');
+  std::mt19937_64 rng(7);
+  for (std::size_t i = 0; i + 8 <= s.size(); i += 8) {
+    std::uint64_t v = rng();
+    std::memcpy(&s[i], &v, 8);
+  }
+  return s;
+}
+
+const std::string& Data(int n) {
+  static const std::string a[2] = {PaymentData(), BinaryData()};
+  return a[n];
+}
+
+std::string Toolkit(const std::string& s) {
+  NCrypto::CCompressor z;
+  NCrypto::CAes aes;
+  std::string sZ, sOut;
+  if (!z.bCompress(s, sZ) || !aes.bSetKey(kKey) || !aes.bEncryptToBase64(sZ, sOut)) std::abort();
+  return sOut;
+}
+
+std::string Plain(const std::string& s) {
+  uLongf n = compressBound(s.size());
+  std::string sZ(n, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(sZ.data()), &n, reinterpret_cast<const Bytef*>(s.data()), s.size(),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    std::abort();
+  sZ.resize(n);
+  static const unsigned char kIv[16] = {};
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  std::string sC(sZ.size() + 16, '\0');
+  int n1 = 0, n2 = 0;
+  EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(kKey.data()),
+                     kIv);
+  EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(sC.data()), &n1,
+                    reinterpret_cast<const unsigned char*>(sZ.data()), static_cast<int>(sZ.size()));
+  EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(sC.data()) + n1, &n2);
+  EVP_CIPHER_CTX_free(ctx);
+  sC.resize(static_cast<std::size_t>(n1 + n2));
+  std::string sB64((sC.size() + 2) / 3 * 4 + 1, '\0');
+  int nB64 = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(sB64.data()),
+                             reinterpret_cast<const unsigned char*>(sC.data()), static_cast<int>(sC.size()));
+  sB64.resize(static_cast<std::size_t>(nB64));
+  return sB64;
+}
+
+std::map<int, double>& PlainSeconds() {
+  static std::map<int, double> m;
+  return m;
+}
+
+template <bool bToolkit>
+void Upload(benchmark::State& state) {
+  int nData = static_cast<int>(state.range(0));
+  const std::string& s = Data(nData);
+  double dTotal = 0;
+  std::size_t nOut = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::string sOut = bToolkit ? Toolkit(s) : Plain(s);
+    dTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    nOut = sOut.size();
+    benchmark::DoNotOptimize(sOut);
+  }
+  double dPerIteration = dTotal / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+  state.counters["out_MB"] = static_cast<double>(nOut) / 1e6;
+  if (!bToolkit) PlainSeconds()[nData] = dPerIteration;
+  if (bToolkit && PlainSeconds().count(nData))
+    state.counters["ratio"] = dPerIteration / PlainSeconds()[nData];
+  state.SetLabel(nData == 0 ? "payment XML" : "binary");
+}
+
+// Plain first, so that each toolkit run can report its ratio.
+BENCHMARK(Upload<false>)
+    ->Name("plain_zlib_openssl")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(Upload<true>)->Name("toolkit_upload")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+}  // namespace
+
+BENCHMARK_MAIN();
