@@ -17,8 +17,26 @@ std::string FormatDuration(const SSystemTime& st);         // hhmmss with hours 
 std::string FormatIsoUtc(const SSystemTime& st);           // YYYY-MM-DDThh:mm:ssZ
 std::string FormatDateTimeSql(const SSystemTime& st);      // YYYY-MM-DD hh:mm:ss
 std::string FormatDateSql(const SSystemTime& st);          // YYYY-MM-DD
-// A UTC value in local time with the host's regional pictures; "" for an all-zero value.
+// A UTC value in local time with the host's regional pictures (null: the
+// default locale's); "" for an all-zero value or one that is not a valid moment.
 std::string FormatLocalDateTime(const SSystemTime& stUtc, IRegionalSettings* pRegional = nullptr);
+// The same with explicit Windows pictures (date, then time) and locale id.
+std::string FormatLocalDateTime(const SSystemTime& stUtc, std::string_view sDatePicture,
+                                std::string_view sTimePicture, std::uint32_t dwLocaleId);
+
+// Windows date pictures (d, dd, ddd, dddd, M, MM, MMM, MMMM, y, yy, yyyy) and
+// time pictures (h, hh, H, HH, m, mm, s, ss, t, tt), with 'quoted' text; other
+// characters are copied. Names are English for English locale ids, else French.
+std::string FormatDatePicture(const SSystemTime& st, std::string_view sPicture, std::uint32_t dwLocaleId);
+std::string FormatTimePicture(const SSystemTime& st, std::string_view sPicture, std::uint32_t dwLocaleId);
+inline constexpr std::uint32_t kDefaultLocaleId = 0x040C;  // French (France): the host's default
+const char* ShortDatePicture(std::uint32_t dwLocaleId);    // the locale's short date, French when unknown
+const char* TimePicture(std::uint32_t dwLocaleId);
+
+// Conversions with seconds since 1970 (UTC). ToUnixTime fails on an invalid value.
+bool ToUnixTime(const SSystemTime& stUtc, std::int64_t& nSeconds);
+SSystemTime FromUnixTime(std::int64_t nSeconds, bool bLocal = false);
+bool UtcToLocal(const SSystemTime& stUtc, SSystemTime& stLocal);
 
 SSystemTime ParseDateCompact(std::string_view s);
 SSystemTime ParseTimeCompact(std::string_view s);

@@ -195,7 +195,9 @@ TEST(Compare, CaseAndAccentFlags) {
 TEST(Compare, TablesMatchTheCodePage) {
   for (int i = 0; i < 256; ++i) {
     auto c = static_cast<unsigned char>(i);
-    if (LowerCase(c) != c) EXPECT_EQ(UpperCase(LowerCase(c)), c) << i;
+    if (LowerCase(c) != c) {
+      EXPECT_EQ(UpperCase(LowerCase(c)), c) << i;
+    }
   }
   EXPECT_EQ(StripAccent(0xD7), 0xD7);  // multiplication sign
   EXPECT_EQ(StripAccent(0xD8), 'O');
