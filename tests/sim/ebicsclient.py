@@ -6,7 +6,6 @@ import hashlib
 import http.client
 import os
 import re
-import ssl
 import zlib
 
 from cryptography import x509
@@ -129,6 +128,7 @@ class Client:
         self.answers = []            # every answer, to be checked against the schemas
         self.bank_auth = None        # (public key, certificate)
         self.bank_enc = None
+        self.resume = "resend"       # on 061101: send the named segment again, or the one "after" it
 
     # --- transport ---------------------------------------------------------
 
@@ -440,7 +440,8 @@ class Client:
             chain.append(last_ans)
             if last_ans.code == "061101" and resumed < 2:
                 resumed += 1
-                i = int(last_ans.text("SegmentNumber")) - 1
+                named = int(last_ans.text("SegmentNumber"))
+                i = named if self.resume == "after" else named - 1
                 continue
             if last_ans.code not in ("000000", "011101"):
                 break

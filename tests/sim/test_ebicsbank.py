@@ -174,7 +174,7 @@ class KeysAndAdminTest(SimTest):
                     self.assertEqual(c.download(ot)[0].code, "000000")   # still available
             self.assertValid(c)
 
-    def test_wrong_bank_key_digest_and_invalid_xml(self):
+    def test_request_checks(self):
         c = ready_client(self.sim, "H004", partner="PD", user="U1")
         init, _, _ = c.download("HPD", digests=(b"\0" * 32, c.bank_digest(c.bank_enc)))
         self.assertEqual(init.tech, "091008")
@@ -182,6 +182,17 @@ class KeysAndAdminTest(SimTest):
         c5 = ready_client(self.sim, "H005", partner="PD5", user="U1")
         init, _, _ = c5.download("HPD", digests=(ec.hex_digest(c5.bank_auth[0]), c5.bank_digest(c5.bank_enc)))
         self.assertEqual(init.tech, "091008")
+        # The same signed request twice, and a signed request changed afterwards.
+        root, _ = c._init_request("HPD", "DZHNN", None)
+        signed = c.sign(root)
+        self.assertEqual(c.post(signed).code, "000000")
+        self.assertEqual(c.post(signed).tech, "091103")
+        root, _ = c._init_request("HPD", "DZHNN", None)
+        tampered = c.sign(root).replace(b"<UserID>U1</UserID>", b"<UserID>U2</UserID>")
+        self.assertEqual(c.post(tampered).tech, "091002")
+        root, _ = c._init_request("HPD", "DZHNN", None)
+        tampered = c.sign(root).replace(b"<SecurityMedium>0000", b"<SecurityMedium>0001")
+        self.assertEqual(c.post(tampered).tech, "061001")
         broken = c.post(b'<?xml version="1.0"?><ebicsRequest xmlns="urn:org:ebics:H004" Version="H004">'
                         b'<header authenticate="true"/></ebicsRequest>')
         self.assertEqual(broken.tech, "091010")
@@ -246,21 +257,26 @@ class UploadTest(SimTest):
 
     def test_ful_in_segments_resumes_after_61101(self):
         c = ready_client(self.sim, "H004", partner="UL", user="U1")
-        self.sim.faults(["61101:FUL:2"])
-        data = os.urandom(4000).hex().encode() + b"\r\n"
-        init, last, chain = c.upload("FUL", data, c.params_ful("pain.001.001.03"), segment_size=2000)
+        data = os.urandom(3300).hex().encode() + b"\r\n"     # three segments of 2000
+        # (switch, how the client resumes, segment named in the 061101 answer)
+        cases = [("61101:FUL:3", "after", "2"), ("61101:FUL:3", "resend", "2"),
+                 ("61101:FUL:2:1:2", "resend", "2")]
+        for spec, resume, named in cases:
+            with self.subTest(spec=spec, resume=resume):
+                self.sim.faults([spec])
+                c.resume = resume
+                init, last, chain = c.upload("FUL", data, c.params_ful("pain.001.001.03"), segment_size=2000)
+                self.assertEqual((init.code, last.code), ("000000", "000000"))
+                codes = [a.tech for a in chain[1:]]
+                self.assertEqual(codes.count("061101"), 1)
+                self.assertEqual(chain[codes.index("061101") + 1].text("SegmentNumber"), named)
+                self.assertEqual(self.uploaded("FUL", init.text("TransactionID")), data)
+                self.assertTrue(all(c.check_bank_signature(a) for a in chain))
         self.sim.faults([])
-        self.assertEqual(init.code, "000000")
-        self.assertEqual(last.code, "000000")
-        codes = [a.tech for a in chain[1:]]
-        self.assertIn("061101", codes)
-        self.assertEqual(chain[codes.index("061101") + 1].text("SegmentNumber"), "2")
-        self.assertEqual(self.uploaded("FUL", init.text("TransactionID")), data)
         with open(os.path.join(self.sim.state, "uploads", "FUL", init.text("TransactionID") + ".json"),
                   encoding="utf-8") as f:
             meta = json.load(f)
-        self.assertEqual(meta["params"]["FileFormat"], "pain.001.001.03")
-        self.assertTrue(all(c.check_bank_signature(a) for a in chain))
+        self.assertEqual((meta["params"]["FileFormat"], meta["segments"]), ("pain.001.001.03", 3))
         self.assertValid(c)
 
     def test_repeated_61101_is_answered_each_time(self):

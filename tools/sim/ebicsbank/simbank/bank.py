@@ -655,12 +655,12 @@ class Bank:
             if f.kind == "61101" and f.matches(tx.order_type, "Transfer") and f.segment == seg \
                and tx.fault_hits[f.spec] < f.times:
                 tx.fault_hits[f.spec] += 1
-                return self._recovery(req, tx, f.named or seg, f"fault {f.spec}")
+                return self._recovery(req, tx, f.named or max(seg - 1, 1), f"fault {f.spec}")
         if not 1 <= seg <= tx.num_segments:
             raise EbicsError("091104", f"segment {seg} of {tx.num_segments}")
         expected = len(tx.received) + 1
         if seg > expected:
-            return self._recovery(req, tx, expected, f"segment {seg} arrived, {expected} expected")
+            return self._recovery(req, tx, max(expected - 1, 1), f"segment {seg} arrived, {expected} expected")
         data = req.text("body/DataTransfer/OrderData")
         if not data:
             raise EbicsError("061002", "OrderData missing")
@@ -684,6 +684,8 @@ class Bank:
         return self._signed(root, req.version), code
 
     def _recovery(self, req, tx, named, why):
+        # The answer names the recovery point: the last segment the bank holds. A segment
+        # sent again is accepted, so a client that resends the named segment also recovers.
         self.log(f"{req.version} {tx.order_type} upload {tx.id}: 061101 naming segment {named} ({why})")
         self._record(tx.sub_key, tx.order_type, "Transfer", "061101")
         root = responses.ebics_response(req.version, "Transfer", "061101", tx_id=tx.id,

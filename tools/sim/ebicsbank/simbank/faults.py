@@ -5,7 +5,8 @@ A switch is KIND:ORDERTYPE[:ARG...]; ORDERTYPE "*" matches every order type. Kin
   rc:OT:CODE[:PHASE]          answer with that EBICS return code (not processed)
   61101:OT:SEG[:TIMES[:NAMED]] answer upload segment SEG with 061101 (recovery sync), TIMES
                               times per transaction (default 1); the answer names segment
-                              NAMED (default SEG) as the one to send again
+                              NAMED as the recovery point (default SEG - 1, the last one the
+                              bank holds; 1 for SEG 1)
   badsig:OT[:PHASE]           processed, but the response signature is corrupted
   html:OT[:PHASE]             HTTP 200 with an HTML page (not processed)
   empty:OT[:PHASE]            HTTP 200 with an empty body (not processed)

@@ -4,6 +4,7 @@ import http.server
 import socket
 import socketserver
 import ssl
+import sys
 import threading
 import time
 
@@ -23,6 +24,11 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.bank = bank
         self.tls_context = tls_context
         super().__init__(addr, Handler)
+
+    def handle_error(self, request, client_address):
+        # One line instead of a traceback: failed handshakes and dropped clients are routine here.
+        exc = sys.exc_info()[1]
+        self.bank.log(f"connection from {client_address[0]}:{client_address[1]} ended: {exc!r}"[:300])
 
     def get_request(self):
         sock, addr = super().get_request()
