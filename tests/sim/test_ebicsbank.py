@@ -279,6 +279,13 @@ class UploadTest(SimTest):
         self.assertEqual((meta["params"]["FileFormat"], meta["segments"]), ("pain.001.001.03", 3))
         self.assertValid(c)
 
+    def test_ful_under_h003(self):
+        c = ready_client(self.sim, "H003", partner="UL3", user="U1")
+        init, last, chain = c.upload("FUL", b"line 1\r\nline 2\r\n\x1a", c.params_ful("DTAUS"))
+        self.assertEqual(last.code, "000000")
+        self.assertEqual(self.uploaded("FUL", init.text("TransactionID")), b"line 1\r\nline 2\r\n\x1a")
+        self.assertValid(c)
+
     def test_repeated_61101_is_answered_each_time(self):
         c = ready_client(self.sim, "H004", partner="UL2", user="U1")
         self.sim.faults(["61101:FUL:1:5"])
