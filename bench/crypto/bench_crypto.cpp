@@ -2,13 +2,15 @@
 // base64, as the toolkit runs them (libdeflate, EVP, own base64) against a
 // plain pipeline (zlib at its default level, EVP with OpenSSL's padding,
 // EVP_EncodeBlock) in the same run. The "ratio" counter of the toolkit runs
-// is toolkit time / plain time for the same data; the target is <= 0.7.
+// is toolkit time / plain time for the same data, measured in process CPU
+// time so that other work on a shared machine does not skew it; the target
+// is <= 0.7.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -86,6 +88,12 @@ std::string Plain(const std::string& s) {
   return sB64;
 }
 
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 std::map<int, double>& PlainSeconds() {
   static std::map<int, double> m;
   return m;
@@ -98,9 +106,9 @@ void Upload(benchmark::State& state) {
   double dTotal = 0;
   std::size_t nOut = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = CpuSeconds();
     std::string sOut = bToolkit ? Toolkit(s) : Plain(s);
-    dTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    dTotal += CpuSeconds() - t0;
     nOut = sOut.size();
     benchmark::DoNotOptimize(sOut);
   }
