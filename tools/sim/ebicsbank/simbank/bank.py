@@ -225,6 +225,10 @@ class Bank:
             except EbicsError as err:
                 self.log(f"{req.version} {req.order_type or '?'} {req.phase}: {err.code} "
                          f"{code_name(err.code)} {err.detail}"[:400])
+                sub_key = req.tx.sub_key if req.tx else self._sub_key(
+                    req.text("header/static/PartnerID"), req.text("header/static/UserID"))
+                if sub_key in self.subscribers:   # the customer protocol (HAC) shows failures too
+                    self._record(sub_key, req.order_type, req.phase, err.code)
                 return self.error_response(req, err.code), err.code
 
     def error_response(self, req, code):
