@@ -192,7 +192,8 @@ bool CJSON::bGetDoc(std::string& sOut) const {
   ClearError();
   sOut.clear();
   if (m_tree.bEmpty()) {
-    Fail(kErrNoRoot, NHostBridge::sMessageText(kMsgWrite) + "\r\n" + NHostBridge::sMessageText(kMsgNoRootToWrite));
+    Fail(kErrNoRoot,
+         NHostBridge::sMessageText(kMsgWrite) + "\r\n" + NHostBridge::sMessageText(kMsgNoRootToWrite));
     return false;
   }
   sOut.reserve(m_tree.nBufferLength + m_tree.nBufferLength / 4);
@@ -203,7 +204,8 @@ bool CJSON::bGetDoc(std::string& sOut) const {
 bool CJSON::bGetSubDoc(std::string& sOut, bool bIndent) const {
   ClearError();
   sOut.clear();
-  if (m_nCurrent == kNoNode) return bFailCursor(kMsgWrite, m_tree.bEmpty() ? kMsgNoDocument : kMsgNoCurrentNode);
+  if (m_nCurrent == kNoNode)
+    return bFailCursor(kMsgWrite, m_tree.bEmpty() ? kMsgNoDocument : kMsgNoCurrentNode);
   WriteJson(m_tree, m_nCurrent, bIndent, sOut);
   return true;
 }
@@ -214,8 +216,8 @@ bool CJSON::bGoToPath(const char* pszPath, bool bFromRoot) {
   std::vector<SPathStep> aSteps;
   std::uint32_t nReason = kMsgPathNoMatch;
   if (bParsePath(sPath, aSteps)) {
-    std::uint32_t nStart = bFromRoot ? (m_tree.bEmpty() ? kNoNode : 0)
-                                     : (m_nCurrent != kNoNode ? m_nCurrent : m_nContainer);
+    std::uint32_t nStart =
+        bFromRoot ? (m_tree.bEmpty() ? kNoNode : 0) : (m_nCurrent != kNoNode ? m_nCurrent : m_nContainer);
     std::uint32_t nFound = kNoNode;
     if (FindPath(m_tree, nStart, aSteps, nFound) == EPathResult::Found) {
       MoveTo(nFound);
@@ -224,7 +226,8 @@ bool CJSON::bGoToPath(const char* pszPath, bool bFromRoot) {
   } else {
     nReason = kMsgPathSyntax;
   }
-  Fail(kErrPath, NHostBridge::sMessageText(kMsgPath, sPath.c_str()) + "\r\n" + NHostBridge::sMessageText(nReason));
+  Fail(kErrPath,
+       NHostBridge::sMessageText(kMsgPath, sPath.c_str()) + "\r\n" + NHostBridge::sMessageText(nReason));
   return false;
 }
 

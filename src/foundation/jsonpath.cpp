@@ -99,11 +99,10 @@ bool CPathReader::bOperator(EPathOp& eOp) {
     const char* psz;
     EPathOp e;
   };
-  static constexpr SOp kOps[] = {{"!=", EPathOp::NotEqual}, {"<=", EPathOp::LessEqual},
-                                 {">=", EPathOp::GreaterEqual}, {"^=", EPathOp::Begins},
-                                 {"$=", EPathOp::Ends},        {"*=", EPathOp::Contains},
-                                 {"=", EPathOp::Equal},        {"<", EPathOp::Less},
-                                 {">", EPathOp::Greater}};
+  static constexpr SOp kOps[] = {
+      {"!=", EPathOp::NotEqual}, {"<=", EPathOp::LessEqual}, {">=", EPathOp::GreaterEqual},
+      {"^=", EPathOp::Begins},   {"$=", EPathOp::Ends},      {"*=", EPathOp::Contains},
+      {"=", EPathOp::Equal},     {"<", EPathOp::Less},       {">", EPathOp::Greater}};
   for (const SOp& op : kOps) {
     std::size_t n = std::strlen(op.psz);
     if (m_s.substr(m_i, n) == op.psz) {
@@ -126,35 +125,47 @@ bool bReadsAsNumber(std::string_view s, double& d) {
 // The text a condition sees: texts as they are, other values as written.
 std::string ValueText(const CJsonTree& tree, const CNoeudJSON& nd) {
   switch (nd.eType) {
-    case EValueType::Null: return "null";
-    case EValueType::Bool: return nd.value.b ? "true" : "false";
-    case EValueType::Int64: return std::to_string(nd.value.n);
+    case EValueType::Null:
+      return "null";
+    case EValueType::Bool:
+      return nd.value.b ? "true" : "false";
+    case EValueType::Int64:
+      return std::to_string(nd.value.n);
     case EValueType::Double: {
       std::string s;
       AppendDouble(s, nd.value.d, nd.dwDecimals);
       return s;
     }
     case EValueType::Text:
-    case EValueType::NumberText: break;
+    case EValueType::NumberText:
+      break;
   }
   return std::string(tree.svText(nd));
 }
 
 std::string Folded(std::string_view s) {
   std::string sOut(s);
-  for (char& c : sOut) c = static_cast<char>(NText::UpperCase(NText::StripAccent(static_cast<unsigned char>(c))));
+  for (char& c : sOut)
+    c = static_cast<char>(NText::UpperCase(NText::StripAccent(static_cast<unsigned char>(c))));
   return sOut;
 }
 
 bool bOrder(int n, EPathOp eOp) {
   switch (eOp) {
-    case EPathOp::Equal: return n == 0;
-    case EPathOp::NotEqual: return n != 0;
-    case EPathOp::Less: return n < 0;
-    case EPathOp::LessEqual: return n <= 0;
-    case EPathOp::Greater: return n > 0;
-    case EPathOp::GreaterEqual: return n >= 0;
-    default: return false;
+    case EPathOp::Equal:
+      return n == 0;
+    case EPathOp::NotEqual:
+      return n != 0;
+    case EPathOp::Less:
+      return n < 0;
+    case EPathOp::LessEqual:
+      return n <= 0;
+    case EPathOp::Greater:
+      return n > 0;
+    case EPathOp::GreaterEqual:
+      return n >= 0;
+    default:
+      return false;
   }
 }
 
@@ -163,7 +174,8 @@ bool bCompare(const std::string& sValue, EPathOp eOp, const std::string& sLitera
   const bool bSubText = eOp == EPathOp::Begins || eOp == EPathOp::Ends || eOp == EPathOp::Contains;
   if (!bSubText && bReadsAsNumber(sLiteral, dLiteral) && bReadsAsNumber(sValue, dValue))
     return bOrder(dValue < dLiteral ? -1 : (dValue > dLiteral ? 1 : 0), eOp);
-  if (!bSubText) return bOrder(NText::CompareText(sValue, sLiteral, NText::kCompareIgnoreCaseAndAccents), eOp);
+  if (!bSubText)
+    return bOrder(NText::CompareText(sValue, sLiteral, NText::kCompareIgnoreCaseAndAccents), eOp);
   const std::string a = Folded(sValue), b = Folded(sLiteral);
   if (b.size() > a.size()) return false;
   if (eOp == EPathOp::Begins) return a.compare(0, b.size(), b) == 0;
@@ -177,7 +189,8 @@ class CWalker {
  public:
   explicit CWalker(const CJsonTree& tree) : m_tree(tree) {}
   // Number of matches, stopping at 2; nFound holds the last one.
-  int nWalk(std::uint32_t n, const std::vector<SPathStep>& aSteps, std::size_t i, std::uint32_t& nFound) const;
+  int nWalk(std::uint32_t n, const std::vector<SPathStep>& aSteps, std::size_t i,
+            std::uint32_t& nFound) const;
 
  private:
   int nCandidate(std::uint32_t n, const std::vector<SPathStep>& aSteps, std::size_t i,
@@ -198,7 +211,8 @@ int CWalker::nWalk(std::uint32_t n, const std::vector<SPathStep>& aSteps, std::s
   int nCount = 0;
   for (std::uint32_t k = 0; k < nd.nKidCount && nCount < 2; ++k) {
     const std::uint32_t nKid = m_tree.nKid(nd, k);
-    if (nd.nKind == kKindArray) nCount += nWalk(nKid, aSteps, i, nFound);  // each element, same step
+    if (nd.nKind == kKindArray)
+      nCount += nWalk(nKid, aSteps, i, nFound);  // each element, same step
     else if (step.bAny || m_tree.svName(m_tree.node(nKid)) == step.sName)
       nCount += nCandidate(nKid, aSteps, i, nFound);
   }

@@ -24,7 +24,17 @@
 
 namespace NJSON {
 
-enum class EPathOp : std::uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Begins, Ends, Contains };
+enum class EPathOp : std::uint8_t {
+  Equal,
+  NotEqual,
+  Less,
+  LessEqual,
+  Greater,
+  GreaterEqual,
+  Begins,
+  Ends,
+  Contains
+};
 
 struct SPathStep;
 

@@ -26,7 +26,8 @@ void AppendInt(std::string& sOut, std::int64_t n) {
 
 class CWriter {
  public:
-  CWriter(const CJsonTree& tree, bool bIndent, std::string& sOut) : m_tree(tree), m_bIndent(bIndent), m_s(sOut) {}
+  CWriter(const CJsonTree& tree, bool bIndent, std::string& sOut)
+      : m_tree(tree), m_bIndent(bIndent), m_s(sOut) {}
   void Write(std::uint32_t nRoot);
 
  private:
@@ -93,12 +94,24 @@ bool CWriter::bOpen(const CNoeudJSON& nd) {
 
 void CWriter::Value(const CNoeudJSON& nd) {
   switch (nd.eType) {
-    case EValueType::Null: m_s += "null"; break;
-    case EValueType::Bool: m_s += nd.value.b ? "true" : "false"; break;
-    case EValueType::Int64: AppendInt(m_s, nd.value.n); break;
-    case EValueType::Double: AppendDouble(m_s, nd.value.d, nd.dwDecimals); break;
-    case EValueType::Text: AppendQuoted(m_s, m_tree.svText(nd)); break;
-    case EValueType::NumberText: m_s += m_tree.svText(nd); break;
+    case EValueType::Null:
+      m_s += "null";
+      break;
+    case EValueType::Bool:
+      m_s += nd.value.b ? "true" : "false";
+      break;
+    case EValueType::Int64:
+      AppendInt(m_s, nd.value.n);
+      break;
+    case EValueType::Double:
+      AppendDouble(m_s, nd.value.d, nd.dwDecimals);
+      break;
+    case EValueType::Text:
+      AppendQuoted(m_s, m_tree.svText(nd));
+      break;
+    case EValueType::NumberText:
+      m_s += m_tree.svText(nd);
+      break;
   }
 }
 

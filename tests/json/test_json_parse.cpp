@@ -24,7 +24,8 @@ const SCase kCases[] = {
     {"[\"TRUE\", \"Null\", FALSE, nUlL]", "[true,null,false,null]", "keywords ignore case, quoted or not"},
     {"[1e5, 007, 1.]", "[\"1e5\",\"007\",\"1.\"]", "not the number pattern: text"},
     {"[-1, 0, 12, -0.5]", "[-1,0,12,-0.5]", "numbers"},
-    {"[9223372036854775807,-9223372036854775808]", "[9223372036854775807,-9223372036854775808]", "int64 limits"},
+    {"[9223372036854775807,-9223372036854775808]", "[9223372036854775807,-9223372036854775808]",
+     "int64 limits"},
     {"[9223372036854775808,-99999999999999999999]", "[9223372036854775808,-99999999999999999999]",
      "beyond int64: digits kept"},
     {"[1, 2,]", "[1,2]", "trailing comma"},
@@ -74,7 +75,8 @@ const SCase kCases[] = {
 
 TEST(JsonParse, Table) {
   NText::SetAnsiCodePage(NText::kCodePage1252);
-  for (const SCase& c : kCases) EXPECT_EQ(Compact(c.pszInput), c.pszCompact) << c.pszWhy << ": " << c.pszInput;
+  for (const SCase& c : kCases)
+    EXPECT_EQ(Compact(c.pszInput), c.pszCompact) << c.pszWhy << ": " << c.pszInput;
 }
 
 TEST(JsonParse, ValuesAreTyped) {
@@ -196,6 +198,35 @@ TEST(JsonParse, ParseReplacesTreeCursorAndSavedPositions) {
   EXPECT_FALSE(doc.bParse("[1,"));
   EXPECT_FALSE(doc.bFindElem());
   EXPECT_EQ(doc.GetLastError().dwErrorCode(), NJSON::kErrCursor);
+}
+
+}  // namespace
+
+namespace {
+
+// The message quotes the input around the fault, marked; the window is 100
+// bytes wide, and hidden when the caller asks (token answers).
+TEST(JsonParse, ErrorExcerpt) {
+  NJSON::CJSON doc;
+  EXPECT_FALSE(doc.bParse("[1,2}"));
+  EXPECT_EQ(doc.GetLastError().sErrorMessage(), NJsonTest::Message(NJSON::kMsgParse, "4", "[1,2 >>>><<<< }") +
+                                                    "\r\n" + NJsonTest::Message(NJSON::kMsgParseMismatch));
+
+  std::string sLong = "[" + std::string(300, '1') + "}" + std::string(300, ' ');
+  EXPECT_FALSE(doc.bParse(sLong));
+  EXPECT_EQ(doc.nErrorOffset(), 301u);
+  std::string sExcerpt = std::string(50, '1') + " >>>><<<< }" + std::string(49, ' ');
+  EXPECT_EQ(doc.GetLastError().sErrorMessage(),
+            NJsonTest::Message(NJSON::kMsgParse, "301", sExcerpt.c_str()) + "\r\n" +
+                NJsonTest::Message(NJSON::kMsgParseMismatch));
+
+  const char* pszToken = "{\"access_token\":\"secret-value\" \"oops\"}";
+  EXPECT_FALSE(doc.bParse(pszToken));
+  EXPECT_NE(doc.GetLastError().sErrorMessage().find("secret-value"), std::string::npos);
+  doc.SetMaskErrorExcerpt(true);
+  EXPECT_FALSE(doc.bParse(pszToken));
+  EXPECT_EQ(doc.GetLastError().sErrorMessage().find("secret"), std::string::npos);
+  EXPECT_NE(doc.GetLastError().sErrorMessage().find("31"), std::string::npos);  // the offset stays
 }
 
 }  // namespace
