@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "fakehost.h"
 #include "foundation/requestid.h"
 #include "foundation/system.h"
 #include "module/hostbridge.h"
@@ -44,24 +45,6 @@ TEST(System, ErrorTextsLanguagesAndRandom) {
 
 namespace {
 
-class CCounterHost : public IHostServices {
- public:
-  std::uint16_t m_nCounter = 0x1FF;
-  void vAttachNotify() override {}
-  bool bResourcesKnown(const SModuleResources*) override { return false; }
-  std::uint32_t dwHostFlags() override { return 0; }
-  void vSetupMessageFormatters(SMessageFormatterSetup*) override {}
-  const SModuleResources* hResourceInstance(std::uint32_t, std::uint32_t) override { return nullptr; }
-  void vSecondNotify() override {}
-  void vGetNameAndVersion(std::string*) override {}
-  IHostContext* pGetCurrentContext() override { return nullptr; }
-  void* pCreateObject(std::uint32_t, void*, CHostVariant*) override { return nullptr; }
-  std::uint16_t nRequestCounter() override { return m_nCounter++; }
-  std::uint32_t nCurrentLanguage() override { return 0x040C; }
-  IFormula* pCompileFormula(const char*, CHostVariant*) override { return nullptr; }
-  bool bOpenUrl(const char*) override { return false; }
-};
-
 struct SRequestIdFixture : ::testing::Test {
   void TearDown() override {
     NRequestId::ClearClockForTesting();
@@ -89,7 +72,7 @@ TEST_F(SRequestIdFixture, CounterWithoutHostThenFromHost) {
   const std::uint64_t a = NRequestId::NewRequestId();
   const std::uint64_t b = NRequestId::NewRequestId();
   EXPECT_EQ((((a >> 32) & 63) + 1) % 64, (b >> 32) & 63);  // same millisecond, next counter
-  CCounterHost host;
+  CFakeHost host;
   NHostBridge::SetHostServices(&host);
   EXPECT_EQ((NRequestId::NewRequestId() >> 32) & 63, 0x3Fu);  // low 6 bits of 0x1FF
   EXPECT_EQ((NRequestId::NewRequestId() >> 32) & 63, 0x00u);  // 0x200
