@@ -1,0 +1,90 @@
+// libFuzzer harness for the XML document: parse, walk every element reading
+// names, attributes and data, then edit the document and check that the index
+// still matches the text.
+// fuzz-sources: src/xml/*.cpp src/foundation/codepage.cpp src/foundation/codepage_iconv.cpp
+// src/foundation/compare.cpp
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "xml/xmldocument.h"
+
+namespace {
+
+void Check(bool b) {
+  if (!b) std::abort();
+}
+
+// Every element's text must begin with "<" and its tag name.
+void CheckIndex(const NXml::CXmlDocument& doc) {
+  std::uint32_t i = doc.nGetFirstChild(0);
+  std::size_t nSeen = 0;
+  std::string sSub, sScratch;
+  while (i) {
+    Check(doc.GetSubDocument(sSub, i));
+    std::string_view svTag = doc.svGetTagName(i);
+    Check(sSub.size() > svTag.size() && sSub[0] == '<' &&
+          std::string_view(sSub).substr(1, svTag.size()) == svTag);
+    doc.svGetData(i, sScratch);
+    std::size_t nCursor = 0;
+    NXml::SAttributeView a;
+    while (doc.bNextAttribute(i, nCursor, a)) doc.svDecode(a.svRawValue, sScratch);
+    Check(++nSeen <= sSub.size() + doc.sGetText().size());
+    std::uint32_t iNext = doc.nGetFirstChild(i);
+    if (!iNext) {
+      while (i && !doc.nGetNextSibling(i)) i = doc.nGetParent(i);
+      iNext = i ? doc.nGetNextSibling(i) : 0;
+    }
+    i = iNext;
+  }
+}
+
+void Walk(NXml::CXmlDocument& doc) {
+  doc.ResetPosition();
+  for (;;) {
+    if (doc.FindElement()) {
+      doc.GetTagName();
+      doc.GetData();
+      doc.GetAttributeName(doc.nGetMainPos(), 0);
+      doc.GetElementContent(doc.nGetMainPos());
+      doc.IntoElement();
+    } else if (!doc.OutOfElement()) {
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
+  if (nSize < 1) return 0;
+  std::uint8_t nControl = pData[0];
+  std::string_view sv(reinterpret_cast<const char*>(pData + 1), nSize - 1);
+  NXml::CXmlDocument doc(nControl & 1 ? NXml::kModeUtf8 : 0);
+  doc.SetDocFlags((nControl & 2 ? NXml::kDocIgnoreCase : 0) | (nControl & 4 ? NXml::kDocIgnorePrefix : 0));
+  doc.SetDocument(sv, nControl & 8 ? NXml::kCodePageUtf8 : NXml::kCodePageAnsi);
+  doc.sGetError();
+  CheckIndex(doc);
+  Walk(doc);
+  doc.FindDescendant("b", "found");
+
+  // Edits: add around the first element, set an attribute, remove, add a
+  // fragment cut from the input.
+  doc.ResetPosition();
+  if (doc.FindElement()) {
+    doc.AddElement("n", "p", sv.substr(0, 16), nControl & 16 ? NXml::kAddCData : 0);
+    doc.SetAttribute(doc.nGetMainPos(), "k", sv.substr(0, 8));
+    doc.AddElement("c", {}, {}, NXml::kAddChild | NXml::kAddNoEndTag);
+    doc.OutOfElement();
+    doc.AddSubDocument(sv.substr(sv.size() / 2), nControl & 32 ? NXml::kAddChild : NXml::kAddBefore);
+    CheckIndex(doc);
+    if (doc.FindElement() && nControl & 64) doc.SetData(doc.nGetMainPos(), sv.substr(0, 4));
+    doc.RemoveElement();
+    CheckIndex(doc);
+  }
+  std::string sOut;
+  doc.GetDocument(sOut);
+  return 0;
+}

@@ -1,0 +1,62 @@
+// Named character entities of HTML 4 (the 252 of its DTDs), sorted by name
+// for binary search. Each entry: name length, character code, name.
+#include "xml/xmlentitytable.h"
+
+namespace NXml {
+
+const SEntity g_aEntities[] = {
+    {5, 198, "AElig"},   {6, 193, "Aacute"},  {5, 194, "Acirc"},   {6, 192, "Agrave"},  {5, 913, "Alpha"},
+    {5, 197, "Aring"},   {6, 195, "Atilde"},  {4, 196, "Auml"},    {4, 914, "Beta"},    {6, 199, "Ccedil"},
+    {3, 935, "Chi"},     {6, 8225, "Dagger"}, {5, 916, "Delta"},   {3, 208, "ETH"},     {6, 201, "Eacute"},
+    {5, 202, "Ecirc"},   {6, 200, "Egrave"},  {7, 917, "Epsilon"}, {3, 919, "Eta"},     {4, 203, "Euml"},
+    {5, 915, "Gamma"},   {6, 205, "Iacute"},  {5, 206, "Icirc"},   {6, 204, "Igrave"},  {4, 921, "Iota"},
+    {4, 207, "Iuml"},    {5, 922, "Kappa"},   {6, 923, "Lambda"},  {2, 924, "Mu"},      {6, 209, "Ntilde"},
+    {2, 925, "Nu"},      {5, 338, "OElig"},   {6, 211, "Oacute"},  {5, 212, "Ocirc"},   {6, 210, "Ograve"},
+    {5, 937, "Omega"},   {7, 927, "Omicron"}, {6, 216, "Oslash"},  {6, 213, "Otilde"},  {4, 214, "Ouml"},
+    {3, 934, "Phi"},     {2, 928, "Pi"},      {5, 8243, "Prime"},  {3, 936, "Psi"},     {3, 929, "Rho"},
+    {6, 352, "Scaron"},  {5, 931, "Sigma"},   {5, 222, "THORN"},   {3, 932, "Tau"},     {5, 920, "Theta"},
+    {6, 218, "Uacute"},  {5, 219, "Ucirc"},   {6, 217, "Ugrave"},  {7, 933, "Upsilon"}, {4, 220, "Uuml"},
+    {2, 926, "Xi"},      {6, 221, "Yacute"},  {4, 376, "Yuml"},    {4, 918, "Zeta"},    {6, 225, "aacute"},
+    {5, 226, "acirc"},   {5, 180, "acute"},   {5, 230, "aelig"},   {6, 224, "agrave"},  {7, 8501, "alefsym"},
+    {5, 945, "alpha"},   {3, 38, "amp"},      {3, 8743, "and"},    {3, 8736, "ang"},    {5, 229, "aring"},
+    {5, 8776, "asymp"},  {6, 227, "atilde"},  {4, 228, "auml"},    {5, 8222, "bdquo"},  {4, 946, "beta"},
+    {6, 166, "brvbar"},  {4, 8226, "bull"},   {3, 8745, "cap"},    {6, 231, "ccedil"},  {5, 184, "cedil"},
+    {4, 162, "cent"},    {3, 967, "chi"},     {4, 710, "circ"},    {5, 9827, "clubs"},  {4, 8773, "cong"},
+    {4, 169, "copy"},    {5, 8629, "crarr"},  {3, 8746, "cup"},    {6, 164, "curren"},  {4, 8659, "dArr"},
+    {6, 8224, "dagger"}, {4, 8595, "darr"},   {3, 176, "deg"},     {5, 948, "delta"},   {5, 9830, "diams"},
+    {6, 247, "divide"},  {6, 233, "eacute"},  {5, 234, "ecirc"},   {6, 232, "egrave"},  {5, 8709, "empty"},
+    {4, 8195, "emsp"},   {4, 8194, "ensp"},   {7, 949, "epsilon"}, {5, 8801, "equiv"},  {3, 951, "eta"},
+    {3, 240, "eth"},     {4, 235, "euml"},    {4, 8364, "euro"},   {5, 8707, "exist"},  {4, 402, "fnof"},
+    {6, 8704, "forall"}, {6, 189, "frac12"},  {6, 188, "frac14"},  {6, 190, "frac34"},  {5, 8260, "frasl"},
+    {5, 947, "gamma"},   {2, 8805, "ge"},     {2, 62, "gt"},       {4, 8660, "hArr"},   {4, 8596, "harr"},
+    {6, 9829, "hearts"}, {6, 8230, "hellip"}, {6, 237, "iacute"},  {5, 238, "icirc"},   {5, 161, "iexcl"},
+    {6, 236, "igrave"},  {5, 8465, "image"},  {5, 8734, "infin"},  {3, 8747, "int"},    {4, 953, "iota"},
+    {6, 191, "iquest"},  {4, 8712, "isin"},   {4, 239, "iuml"},    {5, 954, "kappa"},   {4, 8656, "lArr"},
+    {6, 955, "lambda"},  {4, 9001, "lang"},   {5, 171, "laquo"},   {4, 8592, "larr"},   {5, 8968, "lceil"},
+    {5, 8220, "ldquo"},  {2, 8804, "le"},     {6, 8970, "lfloor"}, {6, 8727, "lowast"}, {3, 9674, "loz"},
+    {3, 8206, "lrm"},    {6, 8249, "lsaquo"}, {5, 8216, "lsquo"},  {2, 60, "lt"},       {4, 175, "macr"},
+    {5, 8212, "mdash"},  {5, 181, "micro"},   {6, 183, "middot"},  {5, 8722, "minus"},  {2, 956, "mu"},
+    {5, 8711, "nabla"},  {4, 160, "nbsp"},    {5, 8211, "ndash"},  {2, 8800, "ne"},     {2, 8715, "ni"},
+    {3, 172, "not"},     {5, 8713, "notin"},  {4, 8836, "nsub"},   {6, 241, "ntilde"},  {2, 957, "nu"},
+    {6, 243, "oacute"},  {5, 244, "ocirc"},   {5, 339, "oelig"},   {6, 242, "ograve"},  {5, 8254, "oline"},
+    {5, 969, "omega"},   {7, 959, "omicron"}, {5, 8853, "oplus"},  {2, 8744, "or"},     {4, 170, "ordf"},
+    {4, 186, "ordm"},    {6, 248, "oslash"},  {6, 245, "otilde"},  {6, 8855, "otimes"}, {4, 246, "ouml"},
+    {4, 182, "para"},    {4, 8706, "part"},   {6, 8240, "permil"}, {4, 8869, "perp"},   {3, 966, "phi"},
+    {2, 960, "pi"},      {3, 982, "piv"},     {6, 177, "plusmn"},  {5, 163, "pound"},   {5, 8242, "prime"},
+    {4, 8719, "prod"},   {4, 8733, "prop"},   {3, 968, "psi"},     {4, 34, "quot"},     {4, 8658, "rArr"},
+    {5, 8730, "radic"},  {4, 9002, "rang"},   {5, 187, "raquo"},   {4, 8594, "rarr"},   {5, 8969, "rceil"},
+    {5, 8221, "rdquo"},  {4, 8476, "real"},   {3, 174, "reg"},     {6, 8971, "rfloor"}, {3, 961, "rho"},
+    {3, 8207, "rlm"},    {6, 8250, "rsaquo"}, {5, 8217, "rsquo"},  {5, 8218, "sbquo"},  {6, 353, "scaron"},
+    {4, 8901, "sdot"},   {4, 167, "sect"},    {3, 173, "shy"},     {5, 963, "sigma"},   {6, 962, "sigmaf"},
+    {3, 8764, "sim"},    {6, 9824, "spades"}, {3, 8834, "sub"},    {4, 8838, "sube"},   {3, 8721, "sum"},
+    {3, 8835, "sup"},    {4, 185, "sup1"},    {4, 178, "sup2"},    {4, 179, "sup3"},    {4, 8839, "supe"},
+    {5, 223, "szlig"},   {3, 964, "tau"},     {6, 8756, "there4"}, {5, 952, "theta"},   {8, 977, "thetasym"},
+    {6, 8201, "thinsp"}, {5, 254, "thorn"},   {5, 732, "tilde"},   {5, 215, "times"},   {5, 8482, "trade"},
+    {4, 8657, "uArr"},   {6, 250, "uacute"},  {4, 8593, "uarr"},   {5, 251, "ucirc"},   {6, 249, "ugrave"},
+    {3, 168, "uml"},     {5, 978, "upsih"},   {7, 965, "upsilon"}, {4, 252, "uuml"},    {6, 8472, "weierp"},
+    {2, 958, "xi"},      {6, 253, "yacute"},  {3, 165, "yen"},     {4, 255, "yuml"},    {4, 950, "zeta"},
+    {3, 8205, "zwj"},    {4, 8204, "zwnj"},
+};
+const std::size_t g_nEntities = sizeof(g_aEntities) / sizeof(g_aEntities[0]);
+
+}  // namespace NXml
