@@ -2,6 +2,12 @@
 // failure. A call that succeeds leaves the text empty; a call that fails
 // returns false (or an empty result) and describes the cause in sLastError().
 // Error texts never contain key material, passwords or PINs.
+//
+// Threads: one object serves one thread at a time (nothing is locked
+// inside); copies of a certificate or key may be used on different threads
+// once the private key is unlocked (copies share the key and its PIN
+// state). The free functions (digests, codings, random bytes, key creation)
+// may be called from any thread.
 #pragma once
 #include <string>
 
