@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/logfile.h"
 #include "net/socketcodes.h"
 
 namespace NNetDialogue {
@@ -33,14 +34,9 @@ struct SSocketError {
   const char* pszFunction = "";
 };
 
-// Trace log settings as StartTrace receives them (a log file description:
-// naming flags, size limit in MiB, base name, extension).
-struct STraceSettings {
-  std::uint32_t dwFlags = 0;
-  std::uint32_t dwSizeLimitMiB = 0;
-  std::string sBaseName;
-  std::string sExtension;
-};
+// Trace log settings as StartTrace receives them: a log file description
+// (naming flags, size limit, base name, extension).
+using STraceSettings = NLog::SLogSettings;
 
 // The completeness check: given the bytes received so far, returns 1
 // (complete), 0 (more needed) or -1 (malformed). It may set nExpectedTotal

@@ -1,8 +1,5 @@
 #include "net/sockettrace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string_view>
 
@@ -52,12 +49,7 @@ void WriteTraceEntry(const STraceSettings& settings, const std::string& sLine, c
                      std::size_t nLength) {
   std::string sEntry = sLine;
   if (pData && nLength) sEntry += "\r\n" + sRedactTrace(std::string_view(pData, nLength));
-  std::string sPath = settings.sBaseName + "." + settings.sExtension;
-  int fd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  sEntry += "\r\n";
-  [[maybe_unused]] ssize_t n = ::write(fd, sEntry.data(), sEntry.size());
-  ::close(fd);
+  NLog::WriteLogEntry(sEntry.data(), sEntry.size(), nullptr, settings);
 }
 
 }  // namespace NNetDialogue

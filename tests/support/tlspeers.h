@@ -1,0 +1,65 @@
+// Real peers for the network tests and benchmarks: test certificates made
+// with the openssl command line, and nginx run in the foreground from a
+// configuration written into a temporary folder, stopped by process id.
+// Depends on the C++ library and POSIX only, so benchmarks can compile it.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace NTestSupport {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with its content.
+class CTempFolder {
+ public:
+  CTempFolder();
+  ~CTempFolder();
+  CTempFolder(const CTempFolder&) = delete;
+  CTempFolder& operator=(const CTempFolder&) = delete;
+  const std::string& sPath() const { return m_sPath; }
+  std::string operator/(const std::string& sName) const { return m_sPath + "/" + sName; }
+
+ private:
+  std::string m_sPath;
+};
+
+// Runs a program (no shell) and waits at most nTimeoutMs; true when it
+// exits with status 0. Its standard output and error go to *psOutput.
+bool bRunProgram(const std::vector<std::string>& aArgv, std::string* psOutput = nullptr,
+                 int nTimeoutMs = 20000);
+bool bWriteFile(const std::string& sPath, const std::string& sContent);
+std::string sReadFile(const std::string& sPath);
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int nFreeLoopbackPort();
+// True once something accepts connections on 127.0.0.1:nPort.
+bool bWaitForPort(int nPort, int nTimeoutMs);
+
+// Certificates, each "<name>.pem" with its key "<name>.key" in the folder:
+//   ca, otherca, clientca  authorities (otherca is never trusted)
+//   server     localhost and 127.0.0.1, issued by ca
+//   wildcard   *.test.example, issued by ca
+//   wronghost  other.example, issued by ca
+//   expired    localhost, issued by ca, validity ended
+//   untrusted  localhost, issued by otherca
+//   client     a client certificate issued by clientca
+bool bMakeTestCertificates(const std::string& sFolder, std::string& sError);
+
+// nginx in the foreground with the given server blocks; "{DIR}" in them is
+// replaced by the folder, "{PORT<n>}" by the n-th port (0-based) chosen.
+class CNginx {
+ public:
+  CNginx() = default;
+  ~CNginx();
+  CNginx(const CNginx&) = delete;
+  CNginx& operator=(const CNginx&) = delete;
+  bool bStart(const std::string& sFolder, const std::string& sServerBlocks, int nPorts, std::string& sError);
+  void Stop();
+  int nPort(int i) const { return m_aPorts.at(static_cast<std::size_t>(i)); }
+
+ private:
+  pid_t m_pid = -1;
+  std::vector<int> m_aPorts;
+};
+
+}  // namespace NTestSupport
