@@ -1,46 +1,41 @@
 #include "net/sockettrace.h"
 
-#include <cstdio>
 #include <string_view>
 
+#include "foundation/messageformat.h"
 #include "net/traceredact.h"
 
 namespace NNetDialogue {
 
+namespace {
+
+std::string sValueText(const TTraceValue& v) {
+  if (const auto* p = std::get_if<std::string>(&v)) return *p;
+  if (const auto* p = std::get_if<std::int64_t>(&v)) return std::to_string(*p);
+  return std::to_string(std::get<std::uint64_t>(v));
+}
+
+}  // namespace
+
+// Trace lines carry up to five inserts; each one goes through the shared
+// message formatter on its own, renumbered as its first insert.
 std::string sFormatTraceLine(const char* pszPattern, std::initializer_list<TTraceValue> aValues) {
   std::string sOut;
   std::string_view s(pszPattern);
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%' || i + 1 >= s.size() || s[i + 1] < '1' || s[i + 1] > '9') {
+    std::size_t nIndex = i + 1 < s.size() ? static_cast<std::size_t>(s[i + 1] - '1') : 9;
+    if (s[i] != '%' || nIndex >= aValues.size()) {
       sOut.push_back(s[i]);
       continue;
     }
-    std::size_t nIndex = static_cast<std::size_t>(s[++i] - '1');
-    std::string sSpec = "s";
-    if (i + 1 < s.size() && s[i + 1] == '!') {
-      std::size_t nEnd = s.find('!', i + 2);
-      sSpec = std::string(s.substr(i + 2, nEnd - i - 2));
+    std::string sInsert = "%1";
+    i += 1;
+    std::size_t nEnd = i + 1 < s.size() && s[i + 1] == '!' ? s.find('!', i + 2) : std::string_view::npos;
+    if (nEnd != std::string_view::npos) {
+      sInsert.append(s.substr(i + 1, nEnd - i));
       i = nEnd;
     }
-    if (nIndex >= aValues.size()) continue;
-    const TTraceValue& v = aValues.begin()[nIndex];
-    char buf[32];
-    if (const auto* p = std::get_if<std::string>(&v)) {
-      sOut += *p;
-    } else {
-      unsigned long long n = std::holds_alternative<std::int64_t>(v)
-                                 ? static_cast<unsigned long long>(std::get<std::int64_t>(v))
-                                 : std::get<std::uint64_t>(v);
-      bool bHex = sSpec.back() == 'x';
-      bool bSigned = sSpec.back() == 'd';
-      if (bHex)
-        std::snprintf(buf, sizeof buf, "%llx", n);
-      else if (bSigned)
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
-      else
-        std::snprintf(buf, sizeof buf, "%llu", n);
-      sOut += buf;
-    }
+    sOut += NText::FormatMessageInserts(sInsert, sValueText(aValues.begin()[nIndex]).c_str(), nullptr);
   }
   return sOut;
 }
