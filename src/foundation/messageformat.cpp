@@ -197,4 +197,8 @@ std::string FormatMessageInserts(const std::string& sPattern, const char* psz1, 
   return FormatMessageInserts(sPattern, psz1 ? &v1 : nullptr, psz2 ? &v2 : nullptr);
 }
 
+std::string FormatMessageInserts(const std::string& sPattern) {
+  return FormatMessageInserts(sPattern, static_cast<const CHostVariant*>(nullptr), nullptr);
+}
+
 }  // namespace NText

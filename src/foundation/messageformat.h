@@ -14,5 +14,7 @@ namespace NText {
 std::string FormatMessageInserts(const std::string& sPattern, const CHostVariant* v1, const CHostVariant* v2);
 // Text values; number conversions read them as numbers ("0x" hexadecimal too).
 std::string FormatMessageInserts(const std::string& sPattern, const char* psz1, const char* psz2);
+// No values (both slots null).
+std::string FormatMessageInserts(const std::string& sPattern);
 
 }  // namespace NText
