@@ -71,12 +71,16 @@ std::uint64_t TickCountMs() {
 std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(gettid()); }
 
 std::int64_t ProcessStartTimeUtc() {
-  std::int64_t nBoot = 0;
-  std::uint64_t nTicks = 0;
-  const long nHz = sysconf(_SC_CLK_TCK);
-  if (nHz > 0 && BootTime(nBoot) && StartTicks(nTicks))
-    return nBoot + static_cast<std::int64_t>(nTicks / nHz);
-  return g_nLoadTime;
+  // Read once: log names with the process-start suffix ask for it per entry.
+  static const std::int64_t nStart = [] {
+    std::int64_t nBoot = 0;
+    std::uint64_t nTicks = 0;
+    const long nHz = sysconf(_SC_CLK_TCK);
+    if (nHz > 0 && BootTime(nBoot) && StartTicks(nTicks))
+      return nBoot + static_cast<std::int64_t>(nTicks / nHz);
+    return g_nLoadTime;
+  }();
+  return nStart;
 }
 
 std::uint32_t MachineSeed() {
