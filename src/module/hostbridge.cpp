@@ -26,6 +26,9 @@ void SetFormatters(PFN_FORMAT_MESSAGE pfnFormat, PFN_FORMAT_MESSAGE_TEXT pfnForm
   g_pfnFormatText = pfnFormatText;
 }
 
+PFN_FORMAT_MESSAGE pfnFormatter() { return g_pfnFormat; }
+PFN_FORMAT_MESSAGE_TEXT pfnFormatterText() { return g_pfnFormatText; }
+
 std::string sMessage(std::uint32_t nNumber, const CHostVariant* pV1, const CHostVariant* pV2) {
   std::string s;
   if (g_pfnFormat) {

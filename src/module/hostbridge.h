@@ -14,11 +14,14 @@ void SetHostServices(IHostServices* pServices);
 IHostServices* pHostServices();
 
 void SetFormatters(PFN_FORMAT_MESSAGE pfnFormat, PFN_FORMAT_MESSAGE_TEXT pfnFormatText);
+PFN_FORMAT_MESSAGE pfnFormatter();
+PFN_FORMAT_MESSAGE_TEXT pfnFormatterText();
 
 // The text of string-table message `nNumber` with up to two inserts, through
 // the host's formatter. Without a host the text is "#<number>" followed by the
 // inserts, so that failures stay readable in bare unit tests.
-std::string sMessage(std::uint32_t nNumber, const CHostVariant* pV1 = nullptr, const CHostVariant* pV2 = nullptr);
+std::string sMessage(std::uint32_t nNumber, const CHostVariant* pV1 = nullptr,
+                     const CHostVariant* pV2 = nullptr);
 std::string sMessageText(std::uint32_t nNumber, const char* psz1 = nullptr, const char* psz2 = nullptr);
 
 // Puts `v` into the error form with `dwCode` and the text of message `nNumber`.

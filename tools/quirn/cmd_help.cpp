@@ -1,0 +1,28 @@
+#include <cstdio>
+
+#include "quirn/commands.h"
+
+namespace {
+
+int RunHelp(SQuirnContext& ctx) {
+  if (!ctx.aArgs.empty()) {
+    const CQuirnCommand* p = CQuirnCommand::Find(ctx.aArgs[0]);
+    if (!p || ctx.aArgs.size() > 1) {
+      std::fprintf(stderr, "usage: quirn help [command]\n");
+      return kExitUsage;
+    }
+    std::printf("usage: quirn %s\n", p->pszUsage);
+    return kExitOk;
+  }
+  std::printf("usage: quirn [--module PATH] [--settings FILE] <command> [arguments]\n\n");
+  std::printf("The module is found by --module, $WEBSERVICE_MODULE, or beside quirn.\n");
+  std::printf("Settings come from --settings FILE or $QUIRN_SETTINGS (name=value lines)\n");
+  std::printf("and from the environment, which wins.\n\ncommands:\n");
+  for (const CQuirnCommand* p : CQuirnCommand::All()) std::printf("  %s\n", p->pszUsage);
+  return kExitOk;
+}
+
+const CQuirnCommand g_help("help", "help [command]         this text, or one command's usage", &RunHelp,
+                           false);
+
+}  // namespace

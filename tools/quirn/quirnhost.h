@@ -1,0 +1,16 @@
+// The stand-in host of the quirn process and the host object its commands
+// hand to the module's factory.
+#pragma once
+#include "host/standinhost.h"
+#include "webservice/statusrecord.h"
+
+namespace NQuirn {
+
+NHost::CStandInHost& Host();
+// One host object for the whole run (owned by quirn; add a reference to keep it).
+IHostObject* pHostObject();
+// The handshake record of the loaded module.
+void SetModuleStatus(const SModuleStatus& status);
+const SModuleStatus& ModuleStatus();
+
+}  // namespace NQuirn
