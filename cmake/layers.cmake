@@ -30,7 +30,7 @@ endfunction()
 
 # A GoogleTest program from every test_*.cpp of a tests/ folder.
 function(ws_test_folder name)
-  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "REST_SDK" "" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -42,7 +42,13 @@ function(ws_test_folder name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  if(T_REST_SDK)
+    # The REST SDK's pool threads keep OpenSSL's per-thread state until exit,
+    # and the fast unwinder cannot see past libcrypto to tell those apart.
+    set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-restsdk.supp")
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 ENVIRONMENT "${env}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

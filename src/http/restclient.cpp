@@ -19,7 +19,8 @@ using web::http::client::http_client_config;
 // connection: the system bundle plus the extra file.
 X509_STORE* SharedTrustStore(const std::string& sExtraCaFile) {
   static std::mutex mutex;
-  static std::map<std::string, X509_STORE*> stores;
+  // Never destroyed: connections on the SDK's threads may use a store until exit.
+  static auto& stores = *new std::map<std::string, X509_STORE*>;
   std::lock_guard<std::mutex> lock(mutex);
   auto it = stores.find(sExtraCaFile);
   if (it != stores.end()) return it->second;
