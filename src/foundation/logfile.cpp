@@ -15,13 +15,22 @@
 namespace NLog {
 namespace {
 
+// The context's regional settings, else the host's defaults (object kind 47);
+// one reference for the caller, or null.
+IRegionalSettings* pRegionalSettings(IHostServices* pServices, IHostContext* pContext) {
+  if (!pContext) return nullptr;
+  if (IRegionalSettings* p = pContext->pGetRegionalSettings()) return p;
+  return static_cast<IRegionalSettings*>(
+      pServices->pCreateObject(kHostKindRegionalSettings, pContext, nullptr));
+}
+
 // The current date and time in the host's regional pictures, or the default
 // pictures without a host.
 std::string Timestamp() {
   const SSystemTime stNow = NCalendar::NowUtc();
   IHostServices* pServices = NHostBridge::pHostServices();
   IHostContext* pContext = pServices ? pServices->pGetCurrentContext() : nullptr;
-  IRegionalSettings* pRegional = pContext ? pContext->pGetRegionalSettings() : nullptr;
+  IRegionalSettings* pRegional = pRegionalSettings(pServices, pContext);
   std::string s = NCalendar::FormatLocalDateTime(stNow, pRegional);
   if (pRegional) pRegional->Release();
   if (pContext) pContext->Release();

@@ -30,6 +30,7 @@ class CFakeHost : public IHostServices {
  public:
   std::uint16_t m_nCounter = 0x1FF;
   CFakeContext m_context;
+  CFakeRegional m_defaultRegional;  // object kind 47
   void vAttachNotify() override {}
   bool bResourcesKnown(const SModuleResources*) override { return false; }
   std::uint32_t dwHostFlags() override { return 0; }
@@ -38,7 +39,9 @@ class CFakeHost : public IHostServices {
   void vSecondNotify() override {}
   void vGetNameAndVersion(std::string*) override {}
   IHostContext* pGetCurrentContext() override { return &m_context; }
-  void* pCreateObject(std::uint32_t, void*, CHostVariant*) override { return nullptr; }
+  void* pCreateObject(std::uint32_t kind, void*, CHostVariant*) override {
+    return kind == kHostKindRegionalSettings ? static_cast<IRegionalSettings*>(&m_defaultRegional) : nullptr;
+  }
   std::uint16_t nRequestCounter() override { return m_nCounter++; }
   std::uint32_t nCurrentLanguage() override { return 0x040C; }
   IFormula* pCompileFormula(const char*, CHostVariant*) override { return nullptr; }

@@ -162,6 +162,18 @@ TEST_F(LogFileTest, EntryUsesTheHostRegionalPictures) {
   EXPECT_EQ(host.m_context.m_nReleases, 1);
 }
 
+TEST_F(LogFileTest, EntryFallsBackToTheHostDefaultRegionalSettings) {
+  CFakeHost host;
+  host.m_defaultRegional.m_pszDate = "'d='yy";
+  host.m_defaultRegional.m_pszTime = "'t='mm";
+  NHostBridge::SetHostServices(&host);
+  const SLogSettings settings{0, 0, "logs/LOG", "txt"};
+  WriteLogEntry("y", 1, m_sFolder.c_str(), settings);
+  EXPECT_TRUE(std::regex_match(Read(m_sFolder + "logs/LOG_00000000.txt"),
+                               std::regex(R"(d=\d\d t=\d\d\t\t\{\d+\}y\r\n)")));
+  EXPECT_EQ(host.m_defaultRegional.m_nReleases, 1);
+}
+
 TEST_F(LogFileTest, UnwritableLocationIsSilent) {
   const SLogSettings settings{kLogDaily, 0, "missing/folder/LOG", "txt"};
   WriteLogEntry("lost", kUnknownLength, m_sFolder.c_str(), settings);
