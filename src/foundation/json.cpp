@@ -30,16 +30,33 @@ std::string Excerpt(std::string_view s, std::size_t nOffset) {
   return sOut;
 }
 
+std::string Format(const SMessagePart& part) {
+  return NHostBridge::sMessageText(part.nNumber, part.nInserts > 0 ? part.s1.c_str() : nullptr,
+                                   part.nInserts > 1 ? part.s2.c_str() : nullptr);
+}
+
 }  // namespace
 
-void CJSON::Fail(std::uint32_t dwCode, std::string sMessage) const {
-  m_vLastError.SetError(dwCode, std::move(sMessage));
-  m_bError = true;
+void CJSON::Fail(std::uint32_t dwCode, SMessagePart a, SMessagePart b) const {
+  m_bError = m_bTextPending = true;
+  m_dwPendingCode = dwCode;
+  m_aPending[0] = std::move(a);
+  m_aPending[1] = std::move(b);
+}
+
+const CHostVariant& CJSON::GetLastError() const {
+  if (m_bTextPending) {
+    std::string s = Format(m_aPending[0]);
+    if (m_aPending[1].nNumber) s += "\r\n" + Format(m_aPending[1]);
+    m_vLastError.SetError(m_dwPendingCode, std::move(s));
+    m_bTextPending = false;
+  }
+  return m_vLastError;
 }
 
 // "operation\r\nreason" with code E80041D.
 bool CJSON::bFailCursor(std::uint32_t nOperation, std::uint32_t nReason) const {
-  Fail(kErrCursor, NHostBridge::sMessageText(nOperation) + "\r\n" + NHostBridge::sMessageText(nReason));
+  Fail(kErrCursor, {nOperation}, {nReason});
   return false;
 }
 
@@ -51,13 +68,9 @@ bool CJSON::bSetParseError(std::string_view sInput, std::size_t nOffset, std::ui
                            std::uint32_t nLimit) {
   m_nErrorOffset = nOffset;
   std::string sExcerpt = m_bMaskExcerpt ? std::string("***") : Excerpt(sInput, nOffset);
-  std::string sMessage =
-      NHostBridge::sMessageText(kMsgParse, std::to_string(nOffset).c_str(), sExcerpt.c_str());
-  if (nReason == kMsgParseTooDeep)
-    sMessage += "\r\n" + NHostBridge::sMessageText(nReason, std::to_string(nLimit).c_str());
-  else if (nReason)
-    sMessage += "\r\n" + NHostBridge::sMessageText(nReason);
-  Fail(kErrParse, std::move(sMessage));
+  SMessagePart reason{nReason};
+  if (nReason == kMsgParseTooDeep) reason = {nReason, std::to_string(nLimit)};
+  Fail(kErrParse, {kMsgParse, std::to_string(nOffset), std::move(sExcerpt)}, std::move(reason));
   return false;
 }
 
@@ -192,8 +205,7 @@ bool CJSON::bGetDoc(std::string& sOut) const {
   ClearError();
   sOut.clear();
   if (m_tree.bEmpty()) {
-    Fail(kErrNoRoot,
-         NHostBridge::sMessageText(kMsgWrite) + "\r\n" + NHostBridge::sMessageText(kMsgNoRootToWrite));
+    Fail(kErrNoRoot, {kMsgWrite}, {kMsgNoRootToWrite});
     return false;
   }
   sOut.reserve(m_tree.nBufferLength + m_tree.nBufferLength / 4);
@@ -226,8 +238,7 @@ bool CJSON::bGoToPath(const char* pszPath, bool bFromRoot) {
   } else {
     nReason = kMsgPathSyntax;
   }
-  Fail(kErrPath,
-       NHostBridge::sMessageText(kMsgPath, sPath.c_str()) + "\r\n" + NHostBridge::sMessageText(nReason));
+  Fail(kErrPath, {kMsgPath, sPath}, {nReason});
   return false;
 }
 

@@ -23,6 +23,17 @@
 
 namespace NJSON {
 
+// One string-table message with its inserts, as a failure records it.
+struct SMessagePart {
+  SMessagePart(std::uint32_t n = 0) : nNumber(n) {}
+  SMessagePart(std::uint32_t n, std::string s) : nNumber(n), nInserts(1), s1(std::move(s)) {}
+  SMessagePart(std::uint32_t n, std::string sA, std::string sB)
+      : nNumber(n), nInserts(2), s1(std::move(sA)), s2(std::move(sB)) {}
+  std::uint32_t nNumber;
+  int nInserts = 0;
+  std::string s1, s2;
+};
+
 class CJSON {
  public:
   static constexpr std::uint32_t kDefaultMaxDepth = 512;
@@ -89,7 +100,7 @@ class CJSON {
   // unchanged on failure. See jsonpath.h for the language.
   bool bGoToPath(const char* pszPath, bool bFromRoot);
 
-  const CHostVariant& GetLastError() const { return m_vLastError; }
+  const CHostVariant& GetLastError() const;
   bool bHasError() const { return m_bError; }
   std::size_t nErrorOffset() const { return m_nErrorOffset; }  // of the last parse error
 
@@ -106,11 +117,13 @@ class CJSON {
   const CNoeudJSON* pValueNode() const;
   void ClearError() const {
     if (m_bError) {
-      m_vLastError.Clear();
-      m_bError = false;
+      if (!m_bTextPending) m_vLastError.Clear();
+      m_bError = m_bTextPending = false;
     }
   }
-  void Fail(std::uint32_t dwCode, std::string sMessage) const;
+  // A failure keeps its numbers and inserts; the text is formatted when first
+  // read, so that walks ending on a failed move stay cheap.
+  void Fail(std::uint32_t dwCode, SMessagePart a, SMessagePart b = {}) const;
   bool bFailCursor(std::uint32_t nOperation, std::uint32_t nReason) const;
   std::string sContainerName() const;
   void MoveTo(std::uint32_t nNode);
@@ -126,6 +139,9 @@ class CJSON {
   std::uint32_t m_nMaxDepth = kDefaultMaxDepth;
   mutable CHostVariant m_vLastError;
   mutable bool m_bError = false;
+  mutable bool m_bTextPending = false;
+  mutable std::uint32_t m_dwPendingCode = 0;
+  mutable SMessagePart m_aPending[2];
   std::size_t m_nErrorOffset = 0;
 };
 

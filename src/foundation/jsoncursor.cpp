@@ -4,7 +4,6 @@
 
 #include "foundation/json.h"
 #include "foundation/jsonerrors.h"
-#include "module/hostbridge.h"
 
 namespace NJSON {
 
@@ -43,7 +42,7 @@ bool CJSON::bResetChildPos() {
   if (m_tree.bEmpty()) return bFailCursor(kMsgResetChildPos, kMsgNoDocument);
   if (m_nContainer == kNoNode) return bFailCursor(kMsgResetChildPos, kMsgNoCurrentNode);
   if (m_tree.node(m_nContainer).nKidCount == 0) {
-    Fail(kErrNoChildren, NHostBridge::sMessageText(kMsgResetChildPos));
+    Fail(kErrNoChildren, {kMsgResetChildPos});
     return false;
   }
   m_nIndex = -1;
@@ -74,8 +73,7 @@ bool CJSON::bFindElem(const char* pszName, bool bReset) {
     }
   }
   std::string s(sName);
-  Fail(kErrNotFound, NHostBridge::sMessageText(kMsgFindElem, s.c_str()) + "\r\n" +
-                         NHostBridge::sMessageText(kMsgMemberNotIn, s.c_str(), sContainerName().c_str()));
+  Fail(kErrNotFound, {kMsgFindElem, s}, {kMsgMemberNotIn, s, sContainerName()});
   return false;
 }
 
@@ -85,8 +83,7 @@ bool CJSON::bGoToChild(int nIndex) {
   if (m_nContainer == kNoNode) return bFailCursor(kMsgGoToChild, kMsgNoCurrentNode);
   const CNoeudJSON& c = m_tree.node(m_nContainer);
   if (nIndex < 0 || static_cast<std::uint32_t>(nIndex) >= c.nKidCount) {
-    Fail(kErrCursor, NHostBridge::sMessageText(kMsgIndexOutOfRange, std::to_string(nIndex).c_str(),
-                                               sContainerName().c_str()));
+    Fail(kErrCursor, {kMsgIndexOutOfRange, std::to_string(nIndex), sContainerName()});
     return false;
   }
   m_nCurrent = m_tree.nKid(c, static_cast<std::uint32_t>(nIndex));

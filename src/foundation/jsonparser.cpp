@@ -13,6 +13,9 @@
 namespace NJSON {
 namespace {
 
+// NUL bytes after the copied text: the terminator and room for word reads.
+constexpr std::size_t kPadding = 8;
+
 enum EClass : std::uint8_t { kOther, kSpace, kQuote, kBare, kOpen, kClose, kColon, kComma };
 
 constexpr std::array<std::uint8_t, 256> MakeClasses() {
@@ -32,6 +35,21 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
 constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
 inline EClass ClassOf(char c) { return static_cast<EClass>(kClasses[static_cast<unsigned char>(c)]); }
+
+// Eight bytes at a time up to the first quote q, backslash or NUL (the buffer
+// is padded so that the last word read stays inside it).
+std::size_t nSkipPlainBytes(const char* b, std::size_t r, char q) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const std::uint64_t nQuote = kOnes * static_cast<unsigned char>(q), nSlash = kOnes * '\\';
+  for (;;) {
+    std::uint64_t v;
+    std::memcpy(&v, b + r, 8);
+    auto zero = [&](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    std::uint64_t nHit = zero(v ^ nQuote) | zero(v ^ nSlash) | zero(v);
+    if (nHit) return r + static_cast<std::size_t>(__builtin_ctzll(nHit) / 8);
+    r += 8;
+  }
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -75,6 +93,7 @@ class CParser {
   bool bBare(std::size_t& i);
   bool bQuoted(std::size_t& i);
   bool bString(std::size_t& i);
+  std::size_t nSkipPlain(std::size_t r, char q) const { return nSkipPlainBytes(m_b, r, q); }
   bool bEscape(std::size_t& r, std::size_t& w);
   bool bOpen(std::size_t i);
   bool bColon(std::size_t i);
@@ -109,19 +128,20 @@ class CParser {
   std::uint32_t m_nNameOffset = 0;
   std::uint32_t m_nNameLength = 0;
   bool m_bRootDone = false;  // later structure is an error, later words are ignored
+  bool m_bLatin1Ansi = NText::AnsiCodePage() == NText::kCodePage1252;
 };
 
 SParseResult CParser::Run(std::string_view sText) {
   m_tree.Clear();
   if (sText.size() >= std::numeric_limits<std::uint32_t>::max()) return {false, 0, kMsgParseUnexpected};
   m_nEnd = sText.size();
-  m_tree.pBuffer.reset(new char[m_nEnd + 1]);
+  m_tree.pBuffer.reset(new char[m_nEnd + kPadding]);
   m_tree.nBufferLength = m_nEnd;
   m_b = m_tree.pBuffer.get();
   std::memcpy(m_b, sText.data(), m_nEnd);
-  m_b[m_nEnd] = '\0';
-  m_tree.aNodes.reserve(m_nEnd / 32 + 4);
-  m_tree.aKids.reserve(m_nEnd / 32 + 4);
+  std::memset(m_b + m_nEnd, 0, kPadding);
+  m_tree.aNodes.reserve(m_nEnd / 16 + 4);
+  m_tree.aKids.reserve(m_nEnd / 16 + 4);
 
   std::size_t i = 0;
   while (i < m_nEnd) {
@@ -194,8 +214,8 @@ bool CParser::bString(std::size_t& i) {
   const char q = m_b[i];
   const std::size_t nStart = i + 1;
   std::size_t r = nStart;
+  r = nSkipPlain(r, q);
   char c;
-  while ((c = m_b[r]) != q && c != '\\' && c != '\0') ++r;
   std::size_t w = r;
   for (;;) {
     c = m_b[r];
@@ -244,7 +264,8 @@ bool CParser::bEscape(std::size_t& r, std::size_t& w) {
     case 'u': {
       int n = ReadUnit(m_b + r + 2);
       if (n < 0) return bFail(r, kMsgParseBadString);
-      if (n < 0x80) {
+      // ASCII, and Latin-1 letters under Windows-1252, need no converter.
+      if (n < 0x80 || (n >= 0xA0 && n <= 0xFF && m_bLatin1Ansi)) {
         m_b[w++] = static_cast<char>(n);
         r += 6;
         return true;
