@@ -24,6 +24,8 @@ struct CTLSChannel::SState {
 
 namespace {
 
+constexpr std::size_t kReadAheadBytes = 128 * 1024;
+
 struct SShared {
   SSL_CTX* pCtx = nullptr;
   BIO_METHOD* pBioMethod = nullptr;
@@ -72,7 +74,9 @@ void BuildShared(SShared& s) {
   SSL_CTX_set_verify(s.pCtx, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_min_proto_version(s.pCtx, TLS1_2_VERSION);
   SSL_CTX_set_purpose(s.pCtx, X509_PURPOSE_SSL_SERVER);
+  // Reading ahead into a large buffer takes many records per system call.
   SSL_CTX_set_read_ahead(s.pCtx, 1);
+  SSL_CTX_set_default_read_buffer_len(s.pCtx, kReadAheadBytes);
   SSL_CTX_set_client_cert_cb(s.pCtx, ClientCertCallback);
 }
 
@@ -276,6 +280,15 @@ std::uint32_t CTLSChannel::dwReceiveDecrypt(char* pData, std::size_t nLength, st
   int n = SSL_read(m_pState->pSsl, pData, static_cast<int>(std::min<std::size_t>(nLength, 0x40000000)));
   if (n > 0) {
     nReceived = static_cast<std::size_t>(n);
+    // Records already read ahead are handed out without another wait.
+    while (nReceived < nLength && SSL_has_pending(m_pState->pSsl)) {
+      std::size_t nMore = 0;
+      if (SSL_read_ex(m_pState->pSsl, pData + nReceived, nLength - nReceived, &nMore) != 1) {
+        ERR_clear_error();
+        break;
+      }
+      nReceived += nMore;
+    }
     return kIoSuccess;
   }
   int nError = SSL_get_error(m_pState->pSsl, n);

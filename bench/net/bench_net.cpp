@@ -1,0 +1,139 @@
+// Requests per second and body throughput of one GET per fresh connection,
+// plain and TLS, from nginx on loopback: our socket (and TLS channel) next to
+// libcurl. Both verify the server certificate; libcurl's TLS session cache
+// is off, since our channel makes a full handshake each time.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "crypto/certstore.h"
+#include "net/socketconnect.h"
+#include "net/tlschannel.h"
+#include "tests/support/tlspeers.h"
+
+namespace {
+
+struct SPeer {
+  NTestSupport::CTempFolder dir;
+  NTestSupport::CNginx nginx;
+  bool bOk = false;
+};
+
+SPeer& Peer() {
+  static SPeer* p = [] {
+    auto* peer = new SPeer;
+    std::string sError, sDir = peer->dir.sPath();
+    std::string sBody(10u << 20, 'b');
+    peer->bOk =
+        NTestSupport::bMakeTestCertificates(sDir, sError) && mkdir((sDir + "/www").c_str(), 0700) == 0 &&
+        NTestSupport::bWriteFile(sDir + "/www/1k", sBody.substr(0, 1024)) &&
+        NTestSupport::bWriteFile(sDir + "/www/10m", sBody) &&
+        peer->nginx.bStart(sDir,
+                           "  server { listen 127.0.0.1:{PORT0}; root {DIR}/www; }\n"
+                           "  server { listen 127.0.0.1:{PORT1} ssl; root {DIR}/www;\n"
+                           "    ssl_protocols TLSv1.2 TLSv1.3;\n"
+                           "    ssl_certificate {DIR}/server.pem; ssl_certificate_key {DIR}/server.key; }\n",
+                           2, sError);
+    if (!peer->bOk) std::fprintf(stderr, "peer set-up failed: %s\n", sError.c_str());
+    NCrypto::CCertStore::SetExtraCaFile(sDir + "/ca.pem");
+    return peer;
+  }();
+  return *p;
+}
+
+const char* PathFor(std::int64_t nSize) { return nSize > 1024 ? "/10m" : "/1k"; }
+
+int nComplete(const char* p, std::size_t n, std::size_t& nExpected, bool) {
+  std::string_view s(p, n);
+  std::size_t nHead = s.find("\r\n\r\n");
+  if (nHead == std::string_view::npos) return 0;
+  std::size_t nAt = s.substr(0, nHead).find("Content-Length:");
+  if (nAt == std::string_view::npos) return -1;
+  nExpected = nHead + 4 + std::strtoull(p + nAt + 15, nullptr, 10);
+  return n >= nExpected ? 1 : 0;
+}
+
+void BM_Ours(benchmark::State& state) {
+  SPeer& peer = Peer();
+  const bool bTls = state.range(0) != 0;
+  const int nPort = peer.nginx.nPort(bTls ? 1 : 0);
+  const std::string sRequest = std::string("GET ") + PathFor(state.range(1)) +
+                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: bench\r\nAccept: */*\r\n\r\n";
+  std::string sAnswer;
+  for (auto _ : state) {
+    NNetDialogue::CSocketConnect s;
+    if (bTls) s.AttachTLS(std::make_unique<NNetDialogue::CTLSChannel>(s));
+    if (!s.bConnecter("127.0.0.1", static_cast<std::uint32_t>(nPort)) ||
+        s.dwSendValue(sRequest) != NNetDialogue::kIoSuccess ||
+        s.dwReceiveValue(sAnswer, nComplete) != NNetDialogue::kIoSuccess) {
+      state.SkipWithError("exchange failed");
+      break;
+    }
+    s.bGracefullShutdown();
+    benchmark::DoNotOptimize(sAnswer.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(1));
+}
+
+std::size_t Append(char* p, std::size_t nSize, std::size_t nCount, void* pOut) {
+  static_cast<std::string*>(pOut)->append(p, nSize * nCount);
+  return nSize * nCount;
+}
+
+void BM_Curl(benchmark::State& state) {
+  SPeer& peer = Peer();
+  const bool bTls = state.range(0) != 0;
+  const std::string sUrl = std::string(bTls ? "https" : "http") +
+                           "://127.0.0.1:" + std::to_string(peer.nginx.nPort(bTls ? 1 : 0)) +
+                           PathFor(state.range(1));
+  const std::string sCa = peer.dir / "ca.pem";
+  CURL* pCurl = curl_easy_init();
+  std::string sBody;
+  curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
+  curl_easy_setopt(pCurl, CURLOPT_CAINFO, sCa.c_str());
+  curl_easy_setopt(pCurl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(pCurl, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(pCurl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sBody);
+  for (auto _ : state) {
+    sBody.clear();
+    if (curl_easy_perform(pCurl) != CURLE_OK) {
+      state.SkipWithError("curl failed");
+      break;
+    }
+    benchmark::DoNotOptimize(sBody.data());
+  }
+  curl_easy_cleanup(pCurl);
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(1));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"tls", "bytes"});
+  for (int nTls : {0, 1}) {
+    for (std::int64_t nSize : {std::int64_t{1024}, std::int64_t{10} << 20}) b->Args({nTls, nSize});
+  }
+  b->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_Ours)->Apply(Sizes);
+BENCHMARK(BM_Curl)->Apply(Sizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Peer().nginx.Stop();
+  curl_global_cleanup();
+  return 0;
+}
