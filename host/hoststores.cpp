@@ -58,7 +58,16 @@ std::vector<std::string> aSplit(const std::string& s, char c) {
 
 }  // namespace
 
+// Creates the missing folders of sFolder, each readable by its owner only.
+void EnsureFolder(const std::string& sFolder) {
+  for (std::size_t n = sFolder.find('/', 1);; n = sFolder.find('/', n + 1)) {
+    mkdir(sFolder.substr(0, n).c_str(), 0700);
+    if (n == std::string::npos) break;
+  }
+}
+
 bool bWritePrivateFile(const std::string& sPath, const std::string& sContent) {
+  if (std::size_t n = sPath.rfind('/'); n != std::string::npos && n > 0) EnsureFolder(sPath.substr(0, n));
   std::string sTemp = sPath + ".tmp";
   int fd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;

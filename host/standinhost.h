@@ -1,6 +1,12 @@
 // The stand-in host application: the services a loaded WEBSERVICE module
 // calls. It records every call with its slot number, in order, so that a test
 // can check what the module asked for and when.
+//
+// Settings the host object answers come from Settings() (the program, then
+// the environment, then a settings file). The host itself reads:
+//   QUIRN_BROWSER                  program that opens URLs (default xdg-open)
+//   QUIRN_PROTECTED_SETTINGS_KEY   key the protected settings store expects
+// and the module reads GOOGLE_BUILTIN_APIKEY (base64) through the host object.
 #pragma once
 #include <atomic>
 #include <cstdint>

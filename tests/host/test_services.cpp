@@ -96,8 +96,7 @@ TEST(HostStores, TokensInMemory) {
 }
 
 TEST(HostStores, FilesAreOwnerOnlyAndSurviveTheHost) {
-  const std::string sFolder = "stores-test";
-  mkdir(sFolder.c_str(), 0700);
+  const std::string sFolder = "stores-test/quirn";  // created on the first write
   STokenKey key{"https://idp.example/token", "a b", "c=d", "[p]"};
   {
     NHost::SStandInHostConfig config;
@@ -106,10 +105,10 @@ TEST(HostStores, FilesAreOwnerOnlyAndSurviveTheHost) {
     EXPECT_TRUE(host.Tokens().bStoreRefreshToken(nullptr, key, "refresh%value"));
     EXPECT_TRUE(host.ProtectedSettings().bSet("oauth2", "example.com", "clientsecret", "s=1"));
   }
-  for (const char* pszName : {"/tokens", "/protected-settings"}) {
+  for (const char* pszName : {"", "/tokens", "/protected-settings"}) {
     struct stat st;
     ASSERT_EQ(stat((sFolder + pszName).c_str(), &st), 0) << pszName;
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << pszName;
+    EXPECT_EQ(st.st_mode & 0777, *pszName ? 0600u : 0700u) << pszName;
   }
   {
     NHost::SStandInHostConfig config;
@@ -139,6 +138,7 @@ TEST(HostStores, FilesAreOwnerOnlyAndSurviveTheHost) {
   unlink((sFolder + "/tokens").c_str());
   unlink((sFolder + "/protected-settings").c_str());
   rmdir(sFolder.c_str());
+  rmdir("stores-test");
 }
 
 TEST(HostStores, ProtectedStoreChecksItsKeyWhenOneIsSet) {

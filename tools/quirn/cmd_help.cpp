@@ -16,8 +16,9 @@ int RunHelp(SQuirnContext& ctx) {
   }
   std::printf("usage: quirn [--module PATH] [--settings FILE] <command> [arguments]\n\n");
   std::printf("The module is found by --module, $WEBSERVICE_MODULE, or beside quirn.\n");
-  std::printf("Settings come from --settings FILE or $QUIRN_SETTINGS (name=value lines)\n");
-  std::printf("and from the environment, which wins.\n\ncommands:\n");
+  std::printf("Settings (name=value lines) come from --settings FILE, $QUIRN_SETTINGS or\n");
+  std::printf("~/.config/quirn/settings.conf, and from the environment, which wins.\n");
+  std::printf("Secrets (GOOGLE_BUILTIN_APIKEY...) are read only from a file of mode 0600.\n\ncommands:\n");
   for (const CQuirnCommand* p : CQuirnCommand::All()) std::printf("  %s\n", p->pszUsage);
   return kExitOk;
 }

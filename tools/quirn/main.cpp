@@ -1,5 +1,7 @@
 // quirn: a command-line host for the WEBSERVICE module.
 //   quirn [--module PATH] [--settings FILE] <command> [arguments]
+// Settings: --settings FILE, else $QUIRN_SETTINGS, else settings.conf in
+// quirn's configuration folder; the environment wins over the file.
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,6 +72,10 @@ bool bLoadSettings(const SOptions& o) {
   std::string sFile = o.sSettings;
   if (sFile.empty()) {
     if (const char* psz = std::getenv("QUIRN_SETTINGS"); psz && *psz) sFile = psz;
+  }
+  if (sFile.empty() && !NQuirn::sConfigFolder().empty()) {
+    std::string sDefault = NQuirn::sConfigFolder() + "/settings.conf";
+    if (access(sDefault.c_str(), F_OK) == 0) sFile = sDefault;
   }
   if (sFile.empty()) return true;
   std::string sError;

@@ -1,8 +1,5 @@
 #include "quirn/quirnhost.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,20 +7,10 @@
 namespace NQuirn {
 namespace {
 
-// $XDG_CONFIG_HOME/quirn (or ~/.config/quirn), created private when missing.
-std::string sConfigFolder() {
-  std::string sBase;
-  if (const char* psz = std::getenv("XDG_CONFIG_HOME"); psz && *psz) {
-    sBase = psz;
-  } else if (const char* pszHome = std::getenv("HOME"); pszHome && *pszHome) {
-    sBase = std::string(pszHome) + "/.config";
-  } else {
-    return {};
-  }
-  mkdir(sBase.c_str(), 0700);
-  std::string sFolder = sBase + "/quirn";
-  if (mkdir(sFolder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  return sFolder;
+std::string sMakeConfigFolder() {
+  if (const char* psz = std::getenv("XDG_CONFIG_HOME"); psz && *psz) return std::string(psz) + "/quirn";
+  if (const char* psz = std::getenv("HOME"); psz && *psz) return std::string(psz) + "/.config/quirn";
+  return {};
 }
 
 SModuleStatus g_status{};
@@ -33,6 +20,11 @@ struct SHostObjectRelease {
 };
 
 }  // namespace
+
+const std::string& sConfigFolder() {
+  static const std::string s = sMakeConfigFolder();
+  return s;
+}
 
 NHost::CStandInHost& Host() {
   static NHost::CStandInHost host([] {
