@@ -97,7 +97,7 @@ bool CAes::bDecrypt(std::string_view sCipher, std::string& sPlain) {
     sPlain.clear();
     return Fail("remplissage AES invalide (mauvaise clé ou données altérées)");
   }
-  sPlain.resize(sPlain.size() - nPad);
+  sPlain.erase(sPlain.size() - nPad);
   return true;
 }
 

@@ -50,7 +50,10 @@ TEST(CertStore, AddThenFindByThumbprintInAnyCase) {
   std::string sLower = sThumb;
   for (char& ch : sLower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   std::string sColons;
-  for (std::size_t i = 0; i < sThumb.size(); i += 2) sColons += (i ? ":" : "") + sThumb.substr(i, 2);
+  for (std::size_t i = 0; i < sThumb.size(); i += 2) {
+    if (i) sColons += ':';
+    sColons += sThumb.substr(i, 2);
+  }
   for (const std::string& s : {sThumb, sLower, sColons}) {
     CCertificate found;
     ASSERT_TRUE(store.bFindByThumbprint(s, found)) << s << store.sLastError();

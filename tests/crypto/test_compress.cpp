@@ -67,7 +67,7 @@ TEST(Compress, DamagedStreamsFail) {
       {"not a zlib stream at all", "garbage"},
   };
   for (auto& c : aCases) {
-    sOut = "x";
+    sOut.assign(1, 'x');
     EXPECT_FALSE(z.bDecompress(c.s, sOut)) << c.pszWhy;
     EXPECT_TRUE(sOut.empty()) << c.pszWhy;
     EXPECT_FALSE(z.sLastError().empty()) << c.pszWhy;

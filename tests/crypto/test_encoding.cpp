@@ -36,7 +36,7 @@ TEST(Base64, DecodingSkipsLineBreaksAndRejectsDamage) {
       {"Zm9vYg=", "padding short"},
   };
   for (auto& c : aBad) {
-    s = "x";
+    s.assign(1, 'x');
     EXPECT_FALSE(bBase64Decode(c.psz, s)) << c.pszWhy;
     EXPECT_TRUE(s.empty()) << c.pszWhy;
   }
