@@ -1,0 +1,267 @@
+#include "http/httpbase.h"
+
+#include <algorithm>
+
+#include "module/hostbridge.h"
+
+namespace NHTTP {
+
+CHTTPBase::CHTTPBase(EMessageKind eKind, int nContentTypeId)
+    : m_eKind(eKind), m_nContentTypeSet(nContentTypeId), m_mime(MimeById(nContentTypeId)), m_check(eKind) {}
+
+void CHTTPBase::Reset() {
+  m_aStartTokens.clear();
+  m_error.Clear();
+  m_mime = MimeById(m_nContentTypeSet);
+  m_sVersion = "HTTP/1.1";
+  m_nVersion = kVersion11;
+  m_nHeaderCharset = kCharsetUtf8;
+  m_nBodyCharset = kCharsetUtf8;
+  m_body.Clear();
+  m_cookies.Clear();
+  m_sRawBody.clear();
+  m_sMessageText.clear();
+  m_check.Restart();
+}
+
+std::uint32_t CHTTPBase::nAfterParse() {
+  m_error.Clear();
+  return kErrNone;
+}
+
+std::uint32_t CHTTPBase::Fail(std::uint32_t dwCode, std::string sText) {
+  m_error.Fail(dwCode, std::move(sText));
+  return m_error.dwCode;
+}
+
+std::uint32_t CHTTPBase::Failed() {
+  return m_error.bFailed() ? m_error.dwCode : Fail(kErrMalformed, kTextMalformed);
+}
+
+void CHTTPBase::SetLimits(const SMessageLimits& limits) {
+  m_limits = limits;
+  m_check.SetLimits(limits);
+}
+
+void CHTTPBase::SetNoBodyExpected(bool b) {
+  m_bNoBodyExpected = b;
+  m_check.SetNoBodyExpected(b);
+}
+
+int CHTTPBase::nIsComplete(const char* pData, std::size_t nLength, std::size_t& nExpectedTotal,
+                           bool bPeerClosed) {
+  return m_check.nCheck(pData, nLength, &nExpectedTotal, bPeerClosed);
+}
+
+void CHTTPBase::SplitStartLine(std::string_view sLine, std::vector<std::string>& aTokens) const {
+  aTokens.clear();
+  std::size_t nPos = 0;
+  while (nPos <= sLine.size()) {
+    std::size_t nBlank = sLine.find(' ', nPos);
+    if (nBlank == std::string_view::npos) nBlank = sLine.size();
+    aTokens.emplace_back(sLine.substr(nPos, nBlank - nPos));
+    nPos = nBlank + 1;
+  }
+}
+
+void CHTTPBase::SetVersion(std::string_view sText) {
+  m_sVersion = std::string(svTrim(sText));
+  m_nVersion = nVersionId(m_sVersion);
+}
+
+// ---- Headers -----------------------------------------------------------------
+
+void CHTTPBase::SetHeader(int nId, std::string_view sValue) {
+  m_body.Headers().Set(nId, sValue);
+  if (nId == kHdrContentType) ApplyContentTypeHeader();
+}
+
+void CHTTPBase::SetHeaderByName(std::string_view sName, std::string_view sValue) {
+  if (int nId = nHeaderId(sName)) return SetHeader(nId, sValue);
+  m_body.Headers().SetByName(sName, sValue);
+}
+
+bool CHTTPBase::RemoveHeader(int nId) {
+  bool b = m_body.Headers().Remove(nId);
+  if (nId == kHdrContentType) m_mime = MimeById(m_nContentTypeSet);
+  return b;
+}
+
+bool CHTTPBase::RemoveHeaderByName(std::string_view sName) {
+  if (int nId = nHeaderId(sName)) return RemoveHeader(nId);
+  return m_body.Headers().RemoveByName(sName);
+}
+
+std::uint32_t CHTTPBase::nAddHeaderLines(std::string_view sLines) {
+  m_error.Clear();
+  std::vector<std::string> aLines;
+  for (std::string& sLine : SplitHeadLines(sLines, 0))
+    if (!svTrim(sLine).empty()) aLines.push_back(std::move(sLine));
+  SHeadLimits limits{m_limits.nMaxHeadBytes, m_limits.nMaxHeaderLines};
+  if (!bParseHeaderLines(aLines, 0, m_body.Headers(), &m_cookies, limits, m_error)) return m_error.dwCode;
+  ApplyContentTypeHeader();
+  return kErrNone;
+}
+
+void CHTTPBase::SetContentType(int nId) {
+  m_mime = MimeById(nId);
+  if (m_mime.sType.empty()) {
+    RemoveHeader(kHdrContentType);
+    return;
+  }
+  m_body.Headers().Set(kHdrContentType, m_mime.sType);
+}
+
+void CHTTPBase::SetContentType(std::string_view sType) { SetHeader(kHdrContentType, sType); }
+
+// The content type and body charset in effect follow the Content-Type header.
+void CHTTPBase::ApplyContentTypeHeader() {
+  const CHTTPHeader* p = pGetHeader(kHdrContentType);
+  if (!p) return;
+  m_mime = MimeByType(p->sValueText());
+  std::string sCharset = p->sParam(0, "charset");
+  if (!sCharset.empty()) m_nBodyCharset = nCharsetId(sCharset);
+}
+
+// ---- Parsing -----------------------------------------------------------------
+
+std::uint32_t CHTTPBase::nParse(std::string_view sBytes) {
+  Reset();
+  m_sMessageText.assign(sBytes);
+  std::size_t nHeadEnd = nFindHeadEnd(sBytes.data(), sBytes.size());
+  if (nHeadEnd == std::string_view::npos) return Fail(kErrMalformed, kTextMalformed);
+  if (nHeadEnd > m_limits.nMaxHeadBytes) {
+    std::string sLimit = std::to_string(m_limits.nMaxHeadBytes);
+    return Fail(kErrTooLarge, NHostBridge::sMessageText(kMsgHeadTooLarge, sLimit.c_str()));
+  }
+  std::string_view sHead = sBytes.substr(0, nHeadEnd);
+  std::vector<std::string> aLines = SplitHeadLines(sHead, 1);
+  SplitStartLine(aLines[0], m_aStartTokens);
+  if (!bParseStartLine(aLines[0])) return Failed();
+  SHeadLimits limits{m_limits.nMaxHeadBytes, m_limits.nMaxHeaderLines};
+  if (!bParseHeaderLines(aLines, 1, m_body.Headers(), &m_cookies, limits, m_error)) return m_error.dwCode;
+  SFraming framing;
+  std::uint64_t nMaxBody =
+      m_limits.nMaxMessageBytes - std::min<std::uint64_t>(m_limits.nMaxMessageBytes, nHeadEnd + 4);
+  switch (ScanFraming(sHead, m_eKind, m_bNoBodyExpected, nMaxBody, framing)) {
+    case EScan::Complete:
+      break;
+    case EScan::TooLarge:
+      return Fail(kErrTooLarge, NHostBridge::sMessageText(kMsgBodyTooLarge,
+                                                          std::to_string(m_limits.nMaxMessageBytes).c_str()));
+    default:
+      return Fail(kErrMalformed, kTextMalformed);
+  }
+  ApplyContentTypeHeader();
+  if (std::uint32_t dw = ParseBody(sBytes, nHeadEnd + 4, framing)) return dw;
+  return nAfterParse();
+}
+
+std::uint32_t CHTTPBase::ParseBody(std::string_view sBytes, std::size_t nHeadLength,
+                                   const SFraming& framing) {
+  std::uint64_t nMaxBody =
+      m_limits.nMaxMessageBytes - std::min<std::uint64_t>(m_limits.nMaxMessageBytes, nHeadLength);
+  std::string sTooLarge =
+      NHostBridge::sMessageText(kMsgBodyTooLarge, std::to_string(m_limits.nMaxMessageBytes).c_str());
+  std::string_view sRest = sBytes.substr(nHeadLength);
+  switch (framing.eBody) {
+    case EBodyFraming::None:
+      break;
+    case EBodyFraming::Length:
+      if (sRest.size() < framing.nLength) return Fail(kErrMalformed, kTextMalformed);  // cut short
+      m_sRawBody.assign(sRest.substr(0, static_cast<std::size_t>(framing.nLength)));
+      break;
+    case EBodyFraming::Chunked: {
+      SChunkScan scan;
+      scan.nPos = nHeadLength;
+      switch (
+          ScanChunked(sBytes.data(), sBytes.size(), scan, &m_sRawBody, nMaxBody, m_limits.nMaxHeadBytes)) {
+        case EScan::Complete:
+          break;
+        case EScan::TooLarge:
+          return Fail(kErrTooLarge, sTooLarge);
+        default:
+          return Fail(kErrMalformed, NHostBridge::sMessageText(kMsgBadChunk));
+      }
+      break;
+    }
+    case EBodyFraming::UntilClose:
+      if (sRest.size() > nMaxBody) return Fail(kErrTooLarge, sTooLarge);
+      m_sRawBody.assign(sRest);
+      break;
+  }
+  SDecodeContext context;
+  context.limits = m_limits;
+  if (std::uint32_t nCodePage = nCharsetCodePage(m_nBodyCharset)) context.nBodyCodePage = nCodePage;
+  if (!bDecodeBody(m_body, m_sRawBody, context, m_error)) return m_error.dwCode;
+  return kErrNone;
+}
+
+// ---- Writing -----------------------------------------------------------------
+
+std::uint32_t CHTTPBase::nWrite(const CHostVariant& vBody, std::string& sOut) {
+  sOut.clear();
+  m_error.Clear();
+  BeforeWrite();
+  std::string sBody;
+  if (!PrepareWrite(vBody, sBody)) return Failed();
+  std::string sHead;
+  if (!bWriteStartLine(sHead) || !WriteHeaders(sHead)) return Failed();
+  sOut = std::move(sHead);
+  sOut += "\r\n";
+  sOut += sBody;
+  return kErrNone;
+}
+
+bool CHTTPBase::PrepareWrite(const CHostVariant& vBody, std::string& sBody) {
+  if (!vBody.bIsEmpty()) m_body.vContent() = vBody;
+  const CHostVariant& v = m_body.vContent();
+  bool bHasBody = !v.bIsEmpty() || !m_body.aParts().empty();
+  if (!bHasContentType()) {
+    SMimeType mime = MimeById(m_nContentTypeSet);
+    if (!mime.bKnown() && bHasBody) {
+      if (v.bIsFile())
+        mime = MimeByFileName(v.sFileName());
+      else
+        mime = MimeById(v.bIsBytes() ? kMimeOctetStream : kMimeTextPlain);
+    }
+    if (!mime.sType.empty()) m_body.Headers().Set(kHdrContentType, mime.sType);
+    m_mime = mime;
+  }
+  ApplyContentTypeHeader();
+  CHTTPHeader* pType = pGetHeader(kHdrContentType);
+  if (pType && bIsMultipart(m_mime.nId) && !m_sBoundary.empty() && !pType->bHasParam(0, "boundary"))
+    pType->SetParam("boundary", m_sBoundary);
+  std::uint32_t nCodePage = nCharsetCodePage(m_nBodyCharset);
+  if (pType && pType->bHasParam(0, "charset")) nCodePage = nCodePageOfCharset(pType->sParam(0, "charset"));
+  if (!bEncodeBody(m_body, m_mime.bText, nCodePage ? nCodePage : 65001, sBody, m_error)) return false;
+  if (sBody.empty()) PrepareBody(sBody);
+  if (pType && m_mime.bText && !pType->bHasParam(0, "charset") && !sCharsetName(m_nBodyCharset).empty())
+    pType->SetParam("charset", std::string(sCharsetName(m_nBodyCharset)));
+  m_nWrittenBody = sBody.size();
+  SetHeader(kHdrContentLength, std::to_string(sBody.size()));
+  // A length without a type, or a type without a length, is dropped; so is an empty body's pair.
+  bool bType = bHasContentType(), bLength = pGetHeader(kHdrContentLength) != nullptr;
+  if (!bType || !bLength || sBody.empty()) {
+    m_body.Headers().Remove(kHdrContentType);
+    m_body.Headers().Remove(kHdrContentLength);
+  }
+  return true;
+}
+
+bool CHTTPBase::WriteHeaders(std::string& sOut) {
+  const CHeaderMap& headers = m_body.Headers();
+  std::string sHost = sHostLine();
+  if (!sHost.empty() && !headers.pGet(kHdrHost) && !bAppendHeaderLine(sOut, "Host", sHost, m_error))
+    return false;
+  if (!m_cookies.bEmpty()) {
+    std::string sCookies = sCookieHeader();
+    if (!sCookies.empty() && !bAppendHeaderLine(sOut, "Cookie", sCookies, m_error)) return false;
+  }
+  for (const auto* pList : {&headers.aKnown(), &headers.aOther()})
+    for (const CHTTPHeader& h : *pList)
+      if (!bAppendHeaderLine(sOut, h.sName(), h.sWriteValue(), m_error)) return false;
+  return true;
+}
+
+}  // namespace NHTTP

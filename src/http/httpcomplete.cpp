@@ -1,0 +1,142 @@
+#include "http/httpcomplete.h"
+
+#include <algorithm>
+
+#include "http/headermap.h"
+#include "http/httptables.h"
+
+namespace NHTTP {
+
+namespace {
+
+bool ParseStatusCode(std::string_view sLine, int& nCode) {
+  std::size_t nBlank = sLine.find(' ');
+  if (nBlank == std::string_view::npos) return false;
+  std::string_view s = sLine.substr(nBlank + 1);
+  if (s.size() < 3) return false;
+  nCode = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    nCode = nCode * 10 + (s[i] - '0');
+  }
+  return s.size() == 3 || s[3] == ' ';
+}
+
+bool AnswerHasNoBody(int nCode, bool bNoBodyExpected) {
+  return bNoBodyExpected || (nCode >= 100 && nCode < 200) || nCode == 204 || nCode == 304;
+}
+
+}  // namespace
+
+EScan ScanFraming(std::string_view sHead, EMessageKind eKind, bool bNoBodyExpected, std::uint64_t nMaxBody,
+                  SFraming& framing) {
+  framing = SFraming{};
+  std::vector<std::string> aLines = SplitHeadLines(sHead, 1);
+  if (aLines.empty()) return EScan::Malformed;
+  if (eKind == EMessageKind::Answer && !ParseStatusCode(aLines[0], framing.nStatusCode))
+    return EScan::Malformed;
+  bool bHasTransferCoding = false, bChunked = false, bHasLength = false;
+  for (std::size_t i = 1; i < aLines.size(); ++i) {
+    std::string_view sLine = aLines[i];
+    std::size_t nColon = sLine.find(':');
+    if (nColon == std::string_view::npos) return EScan::Malformed;
+    std::string_view sName = sLine.substr(0, nColon);
+    std::string_view sValue = svTrim(sLine.substr(nColon + 1));
+    if (bEqualsNoCase(sName, "Transfer-Encoding")) {
+      bHasTransferCoding = true;
+      bChunked = bIsChunkedCoding(sValue);  // the last line holds the last coding
+    } else if (bEqualsNoCase(sName, "Content-Length")) {
+      std::uint64_t n = 0;
+      if (!bParseContentLength(sValue, n) || (bHasLength && n != framing.nLength)) return EScan::Malformed;
+      framing.nLength = n;
+      bHasLength = true;
+    }
+  }
+  if (eKind == EMessageKind::Answer && AnswerHasNoBody(framing.nStatusCode, bNoBodyExpected)) {
+    framing.eBody = EBodyFraming::None;
+  } else if (bChunked) {
+    framing.eBody = EBodyFraming::Chunked;
+  } else if (bHasTransferCoding) {
+    if (eKind == EMessageKind::Request) return EScan::Malformed;
+    framing.eBody = EBodyFraming::UntilClose;
+  } else if (bHasLength) {
+    if (framing.nLength > nMaxBody) return EScan::TooLarge;
+    framing.eBody = framing.nLength ? EBodyFraming::Length : EBodyFraming::None;
+  } else {
+    framing.eBody = eKind == EMessageKind::Request ? EBodyFraming::None : EBodyFraming::UntilClose;
+  }
+  return EScan::Complete;
+}
+
+void CCompletenessCheck::Restart() {
+  m_nLastLength = 0;
+  m_nSearched = 0;
+  m_nHeadLength = 0;
+  m_framing = SFraming{};
+  m_chunks = SChunkScan{};
+  m_nEnd = 0;
+}
+
+int CCompletenessCheck::Fail() {
+  m_nLastLength = 0;
+  return kCheckMalformed;
+}
+
+int CCompletenessCheck::nCheck(const char* pData, std::size_t nLength, std::size_t* pnExpectedTotal,
+                               bool bPeerClosed) {
+  if (pnExpectedTotal) *pnExpectedTotal = 0;
+  if (nLength < m_nLastLength) Restart();
+  m_nLastLength = nLength;
+  if (m_nHeadLength == 0) {
+    std::size_t nFrom = m_nSearched > 3 ? m_nSearched - 3 : 0;
+    std::size_t nEnd = nFindHeadEnd(pData, nLength, nFrom);
+    m_nSearched = nLength;
+    if (nEnd == std::string_view::npos)
+      return nLength > m_limits.nMaxHeadBytes + 3 ? Fail() : kCheckIncomplete;
+    if (nEnd > m_limits.nMaxHeadBytes) return Fail();
+    m_nHeadLength = nEnd + 4;
+    std::uint64_t nMaxBody =
+        m_limits.nMaxMessageBytes > m_nHeadLength ? m_limits.nMaxMessageBytes - m_nHeadLength : 0;
+    if (ScanFraming(std::string_view(pData, nEnd), m_eKind, m_bNoBodyExpected, nMaxBody, m_framing) !=
+        EScan::Complete)
+      return Fail();
+    m_chunks.nPos = m_nHeadLength;
+  }
+  return CheckBody(pData, nLength, pnExpectedTotal, bPeerClosed);
+}
+
+int CCompletenessCheck::CheckBody(const char* pData, std::size_t nLength, std::size_t* pnExpectedTotal,
+                                  bool bPeerClosed) {
+  std::uint64_t nMaxBody =
+      m_limits.nMaxMessageBytes - std::min<std::uint64_t>(m_limits.nMaxMessageBytes, m_nHeadLength);
+  switch (m_framing.eBody) {
+    case EBodyFraming::None:
+      m_nEnd = m_nHeadLength;
+      return kCheckComplete;
+    case EBodyFraming::Length: {
+      std::uint64_t nTotal = m_nHeadLength + m_framing.nLength;  // both bounded by the cap
+      if (pnExpectedTotal) *pnExpectedTotal = static_cast<std::size_t>(nTotal);
+      if (nLength < nTotal) return kCheckIncomplete;
+      m_nEnd = static_cast<std::size_t>(nTotal);
+      return kCheckComplete;
+    }
+    case EBodyFraming::Chunked:
+      switch (ScanChunked(pData, nLength, m_chunks, nullptr, nMaxBody, m_limits.nMaxHeadBytes)) {
+        case EScan::Complete:
+          if (m_chunks.nEnd - m_nHeadLength > nMaxBody) return Fail();  // framing counts against the cap too
+          m_nEnd = m_chunks.nEnd;
+          return kCheckComplete;
+        case EScan::NeedMore:
+          return nLength - m_nHeadLength > nMaxBody ? Fail() : kCheckIncomplete;
+        default:
+          return Fail();
+      }
+    case EBodyFraming::UntilClose:
+      if (nLength - m_nHeadLength > nMaxBody) return Fail();
+      m_nEnd = nLength;
+      return bPeerClosed ? kCheckComplete : kCheckIncomplete;
+  }
+  return Fail();
+}
+
+}  // namespace NHTTP

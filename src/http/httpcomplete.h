@@ -1,0 +1,81 @@
+// The completeness check that the sockets' receive loop calls after every
+// read: given the bytes received so far it says whether they form a whole
+// message, how long the message will be when the head announces it, or that
+// the bytes cannot be an HTTP message (or exceed the limits).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "http/httpframing.h"
+
+namespace NHTTP {
+
+struct SMessageLimits {
+  std::size_t nMaxHeadBytes = 64 * 1024;
+  std::size_t nMaxHeaderLines = 1000;
+  std::uint64_t nMaxMessageBytes = 64ull * 1024 * 1024;  // head plus body, chunked or not
+  int nMaxMultipartDepth = 32;
+  std::size_t nMaxParts = 10000;
+};
+
+enum class EMessageKind { Request, Answer };
+
+// Results of the check (the receive loop's contract).
+inline constexpr int kCheckMalformed = -1;
+inline constexpr int kCheckIncomplete = 0;
+inline constexpr int kCheckComplete = 1;
+
+// How the body of a message is delimited (RFC 9112 6.3).
+enum class EBodyFraming { None, Length, Chunked, UntilClose };
+
+struct SFraming {
+  EBodyFraming eBody = EBodyFraming::None;
+  std::uint64_t nLength = 0;  // for Length
+  int nStatusCode = 0;        // answers only
+};
+
+// Reads the framing from a head (start line and header lines, without the
+// final empty line). Transfer-Encoding with chunked last wins over
+// Content-Length; differing Content-Length values, a bad Content-Length, or
+// a request with another transfer coding are Malformed; a length beyond the
+// cap is TooLarge. Answers to HEAD (bNoBodyExpected), 1xx, 204 and 304 have
+// no body; other answers without length are read until the peer closes.
+EScan ScanFraming(std::string_view sHead, EMessageKind eKind, bool bNoBodyExpected, std::uint64_t nMaxBody,
+                  SFraming& framing);
+
+class CCompletenessCheck {
+ public:
+  explicit CCompletenessCheck(EMessageKind eKind) : m_eKind(eKind) {}
+
+  void SetLimits(const SMessageLimits& limits) { m_limits = limits; }
+  void SetNoBodyExpected(bool b) { m_bNoBodyExpected = b; }
+  // Forgets the scan state (the next call starts a new message). A call with
+  // fewer bytes than the previous one starts over by itself.
+  void Restart();
+
+  // Returns kCheckComplete, kCheckIncomplete or kCheckMalformed. When the
+  // head announces a length, *pnExpectedTotal receives head plus body length
+  // (0 otherwise). Answers read until the peer closes are complete only in
+  // the call made with bPeerClosed, which the loop makes once the peer has
+  // closed the connection.
+  int nCheck(const char* pData, std::size_t nLength, std::size_t* pnExpectedTotal, bool bPeerClosed = false);
+  // Offset after the message, once the check has said complete.
+  std::size_t nMessageEnd() const { return m_nEnd; }
+
+ private:
+  int Fail();
+  int CheckBody(const char* pData, std::size_t nLength, std::size_t* pnExpectedTotal, bool bPeerClosed);
+
+  EMessageKind m_eKind;
+  SMessageLimits m_limits;
+  bool m_bNoBodyExpected = false;
+  std::size_t m_nLastLength = 0;
+  std::size_t m_nSearched = 0;
+  std::size_t m_nHeadLength = 0;  // 0 until "\r\n\r\n" has been seen
+  SFraming m_framing;
+  SChunkScan m_chunks;
+  std::size_t m_nEnd = 0;
+};
+
+}  // namespace NHTTP

@@ -1,0 +1,235 @@
+#include "http/httprequest.h"
+
+#include "foundation/textutil.h"
+#include "module/hostbridge.h"
+
+namespace NHTTP {
+
+namespace {
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool IsAllowed(unsigned char c, bool bQuery) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if (std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos)
+    return true;
+  return bQuery && c == '?';
+}
+
+std::string Encoded(std::string_view s, bool bEncode) {
+  return bEncode ? NText::UrlEncode(s) : std::string(s);
+}
+
+}  // namespace
+
+std::string sEncodeTargetBytes(std::string_view s, bool bQuery) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    bool bEscape = c == '%' && i + 2 < s.size() && IsHex(s[i + 1]) && IsHex(s[i + 2]);
+    if (bEscape || IsAllowed(c, bQuery)) {
+      r += static_cast<char>(c);
+    } else {
+      r += '%';
+      r += kHex[c >> 4];
+      r += kHex[c & 15];
+    }
+  }
+  return r;
+}
+
+CHTTPRequest::CHTTPRequest(int nContentTypeId, std::uint32_t nMethod, std::string_view sPath)
+    : CHTTPBase(EMessageKind::Request, nContentTypeId) {
+  SetMethod(nMethod);
+  m_sPath = std::string(sPath);
+}
+
+void CHTTPRequest::Reset() {
+  CHTTPBase::Reset();
+  m_sQueryText.clear();
+  m_aQuery.clear();
+  m_bQueryInBody = false;
+}
+
+void CHTTPRequest::SetMethod(std::uint32_t nMethod) {
+  std::string_view s = sMethodText(nMethod);
+  m_nMethod = s.empty() ? kMethodNotSet : nMethod;
+  m_sMethod = std::string(s);
+}
+
+void CHTTPRequest::SetMethod(std::string_view sText) {
+  m_sMethod = std::string(svTrim(sText));
+  m_nMethod = nMethodId(m_sMethod);
+}
+
+void CHTTPRequest::SetServer(std::string sHost, std::uint32_t nPort, bool bTls) {
+  m_sHost = std::move(sHost);
+  m_nPort = nPort;
+  m_bTls = bTls;
+}
+
+void CHTTPRequest::AddQueryParameter(std::string sName, std::string sValue, std::uint8_t nFlags) {
+  m_aQuery.push_back(SQueryParam{std::move(sName), std::move(sValue), nFlags});
+}
+
+const std::string* CHTTPRequest::pQueryValue(std::string_view sName) const {
+  for (const SQueryParam& p : m_aQuery)
+    if (p.sName == sName) return &p.sValue;
+  return nullptr;
+}
+
+std::string CHTTPRequest::sQueryText() const {
+  std::string s;
+  for (const SQueryParam& p : m_aQuery) {
+    if (!s.empty()) s += '&';
+    s += Encoded(p.sName, (p.nFlags & 0xF0) != 0) + "=" + Encoded(p.sValue, (p.nFlags & 0x0F) != 0);
+  }
+  return s;
+}
+
+std::string CHTTPRequest::sTarget() const {
+  std::string s =
+      sEncodeTargetBytes(m_sPath.empty() ? std::string_view("/") : std::string_view(m_sPath), false);
+  if (!m_aQuery.empty() && !m_bQueryInBody) s += m_sSeparator + sEncodeTargetBytes(sQueryText(), true);
+  return s;
+}
+
+std::string CHTTPRequest::sHostLine() const {
+  if (m_sHost.empty()) return {};
+  bool bIpv6 = m_sHost.find(':') != std::string::npos;
+  std::string s = bIpv6 ? "[" + m_sHost + "]" : m_sHost;
+  bool bDefaultPort = m_nPort == (m_bTls ? 443u : 80u);
+  if (!bDefaultPort) s += ":" + std::to_string(m_nPort);
+  return s;
+}
+
+std::string CHTTPRequest::sUrl() const {
+  return std::string(m_bTls ? "https://" : "http://") + sHostLine() + sTarget();
+}
+
+bool CHTTPRequest::ParseQuery(std::string_view sText) {
+  m_aQuery.clear();
+  std::size_t nPos = 0;
+  while (nPos <= sText.size()) {
+    std::size_t nAmp = sText.find('&', nPos);
+    if (nAmp == std::string_view::npos) nAmp = sText.size();
+    std::string_view sPair = sText.substr(nPos, nAmp - nPos);
+    nPos = nAmp + 1;
+    if (sPair.empty()) continue;
+    std::size_t nEq = sPair.find('=');
+    SQueryParam p;
+    bool bOk = NText::UrlDecode(sPair.substr(0, nEq), p.sName);
+    if (nEq != std::string_view::npos) bOk = NText::UrlDecode(sPair.substr(nEq + 1), p.sValue) && bOk;
+    if (!bOk) return m_error.Fail(kErrParameters, kTextParameters);
+    m_aQuery.push_back(std::move(p));
+  }
+  return true;
+}
+
+bool CHTTPRequest::bSetTarget(std::string_view sUrl, std::string* psUser, std::string* psPassword) {
+  m_bQueryInBody = false;
+  std::string_view sRest = sUrl;
+  bool bHttps = bStartsWithNoCase(sUrl, "https://");
+  if (bHttps || bStartsWithNoCase(sUrl, "http://")) {
+    sRest.remove_prefix(bHttps ? 8 : 7);
+    std::size_t nAuthorityEnd = sRest.find_first_of("/?#");
+    std::string_view sAuthority = sRest.substr(0, nAuthorityEnd);
+    sRest = nAuthorityEnd == std::string_view::npos ? std::string_view() : sRest.substr(nAuthorityEnd);
+    std::size_t nAt = sAuthority.rfind('@');
+    if (nAt != std::string_view::npos) {
+      std::string_view sUserInfo = sAuthority.substr(0, nAt);
+      std::size_t nColon = sUserInfo.find(':');
+      if (psUser) NText::UrlDecode(sUserInfo.substr(0, nColon), *psUser);
+      if (psPassword && nColon != std::string_view::npos)
+        NText::UrlDecode(sUserInfo.substr(nColon + 1), *psPassword);
+      sAuthority.remove_prefix(nAt + 1);
+    }
+    std::string_view sHost = sAuthority, sPort;
+    if (!sAuthority.empty() && sAuthority.front() == '[') {
+      std::size_t nClose = sAuthority.find(']');
+      if (nClose == std::string_view::npos) nClose = sAuthority.size();
+      sHost = sAuthority.substr(1, nClose - 1);
+      if (nClose + 1 < sAuthority.size() && sAuthority[nClose + 1] == ':')
+        sPort = sAuthority.substr(nClose + 2);
+      else if (nClose + 1 < sAuthority.size())
+        sHost = {};
+    } else if (std::size_t nColon = sAuthority.rfind(':'); nColon != std::string_view::npos) {
+      sHost = sAuthority.substr(0, nColon);
+      sPort = sAuthority.substr(nColon + 1);
+    }
+    std::uint32_t nPort = bHttps ? 443 : 80;
+    if (!sPort.empty()) {
+      std::uint64_t n = 0;
+      bool bDigits = sPort.size() <= 5 && sPort.find_first_not_of("0123456789") == std::string_view::npos;
+      if (bDigits) n = std::stoul(std::string(sPort));
+      if (!bDigits || n == 0 || n > 65535) sHost = {};
+      nPort = static_cast<std::uint32_t>(n);
+    }
+    bool bBadHost =
+        sHost.empty() || sHost.find_first_of(std::string_view(" \t\r\n\0/\\", 7)) != std::string_view::npos;
+    if (bBadHost)
+      return m_error.Fail(kErrMalformed, NHostBridge::sMessageText(kMsgBadTarget, std::string(sUrl).c_str()));
+    SetServer(std::string(sHost), nPort, bHttps);
+  }
+  std::size_t nHash = sRest.find('#');
+  if (nHash != std::string_view::npos) sRest = sRest.substr(0, nHash);  // fragments are never sent
+  std::size_t nQuestion = sRest.find('?');
+  m_sPath = std::string(sRest.substr(0, nQuestion));
+  if (m_sPath.empty()) m_sPath = "/";
+  m_sQueryText =
+      nQuestion == std::string_view::npos ? std::string() : std::string(sRest.substr(nQuestion + 1));
+  return ParseQuery(m_sQueryText);
+}
+
+bool CHTTPRequest::bParseStartLine(std::string_view sLine) {
+  std::size_t nFirst = sLine.find(' ');
+  std::size_t nLast = sLine.rfind(' ');
+  if (nFirst == std::string_view::npos || nFirst == nLast) return false;
+  SetMethod(sLine.substr(0, nFirst));
+  SetVersion(sLine.substr(nLast + 1));
+  std::string_view sTarget = svTrim(sLine.substr(nFirst + 1, nLast - nFirst - 1));
+  if (m_sMethod.empty() || sTarget.empty()) return false;
+  return bSetTarget(sTarget);
+}
+
+std::uint32_t CHTTPRequest::nAfterParse() {
+  CHTTPBase::nAfterParse();
+  if (m_nMethod != kMethodPost || nContentType() != kMimeFormUrlEncoded) return kErrNone;
+  std::string sBody = vContent().sText();
+  if (!sBody.empty()) m_sQueryText = m_sQueryText.empty() ? sBody : m_sQueryText + "&" + sBody;
+  return ParseQuery(m_sQueryText) ? kErrNone : m_error.dwCode;
+}
+
+bool CHTTPRequest::bFormBody() const { return nContentType() == kMimeFormUrlEncoded; }
+
+void CHTTPRequest::PrepareBody(std::string& sBody) {
+  // A form request without a body of its own sends its parameters as the body.
+  m_bQueryInBody = bFormBody() && !m_aQuery.empty();
+  if (m_bQueryInBody) sBody = sQueryText();
+}
+
+void CHTTPRequest::BeforeWrite() {
+  m_bQueryInBody = false;
+  if (!m_sHost.empty()) Cookies().BindTo(m_sHost, m_sPath);
+}
+
+bool CHTTPRequest::bWriteStartLine(std::string& sOut) {
+  if (m_nMethod == kMethodNotSet)
+    SetMethod(nWrittenBodyLength() && bHasContentType() ? kMethodPost : kMethodGet);
+  if (!bIsHeaderName(m_sMethod)) return m_error.Fail(kErrMalformed, kTextMalformed);  // a method is a token
+  sOut += m_sMethod + " " + sTarget() + " " + sVersion() + "\r\n";
+  return true;
+}
+
+std::string CHTTPRequest::sCookieHeader() const {
+  return Cookies().sCookieHeader(m_sHost, m_sPath.empty() ? std::string_view("/") : std::string_view(m_sPath),
+                                 m_bTls);
+}
+
+void CHTTPRequest::CopyCookiesFrom(const CCookieJar& received) {
+  Cookies().CopyFrom(received, m_sHost, m_sPath.empty() ? std::string_view("/") : std::string_view(m_sPath));
+}
+
+}  // namespace NHTTP
