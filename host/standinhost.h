@@ -4,7 +4,8 @@
 //
 // Settings the host object answers come from Settings() (the program, then
 // the environment, then a settings file). The host itself reads:
-//   QUIRN_BROWSER                  program that opens URLs (default xdg-open)
+//   QUIRN_BROWSER                  program (and fixed arguments) that opens
+//                                  URLs, run without a shell (default xdg-open)
 //   QUIRN_PROTECTED_SETTINGS_KEY   key the protected settings store expects
 // and the module reads GOOGLE_BUILTIN_APIKEY (base64) through the host object.
 #pragma once
@@ -62,8 +63,8 @@ class CStandInHost : public IHostServices {
   std::uint16_t nRequestCounter() override;
   std::uint32_t nCurrentLanguage() override;
   IFormula* pCompileFormula(const char* pszText, CHostVariant* pError) override;
-  // Only http and https URLs; through the configured opener (setting
-  // QUIRN_BROWSER, a program run without a shell) or xdg-open.
+  // Only http and https URLs; through the opener set by SetUrlOpener, the
+  // command of setting QUIRN_BROWSER (run without a shell) or xdg-open.
   bool bOpenUrl(const char* pszUrl) override;
 
   // The module whose factory serves kind 35 requests (not counted).

@@ -8,9 +8,11 @@ namespace NHost {
 // without control bytes: nothing else is handed to an opener.
 bool bIsBrowsableUrl(const std::string& sUrl);
 
-// Starts sProgram (found on PATH when it has no "/") with the URL as its one
-// argument, without a shell, and does not wait for it. An empty program
-// means the desktop's opener, xdg-open. False when it cannot be started.
-bool bSpawnUrlOpener(const std::string& sProgram, const std::string& sUrl);
+// Starts the opener without a shell and does not wait for it. sCommand is a
+// program (found on PATH when it has no "/") optionally followed by fixed
+// arguments separated by blanks, such as "curl -s -L -o /dev/null" to play
+// the browser in tests; the URL is appended as one last argument. An empty
+// command means the desktop's opener, xdg-open. False when it cannot start.
+bool bSpawnUrlOpener(const std::string& sCommand, const std::string& sUrl);
 
 }  // namespace NHost

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -25,11 +26,17 @@ bool bIsBrowsableUrl(const std::string& sUrl) {
   return true;
 }
 
-bool bSpawnUrlOpener(const std::string& sProgram, const std::string& sUrl) {
-  std::string sExe = sProgram.empty() ? "xdg-open" : sProgram;
-  std::vector<char*> argv{sExe.data(), const_cast<char*>(sUrl.c_str()), nullptr};
+bool bSpawnUrlOpener(const std::string& sCommand, const std::string& sUrl) {
+  std::vector<std::string> aWords;
+  std::istringstream in(sCommand);
+  for (std::string sWord; in >> sWord;) aWords.push_back(sWord);
+  if (aWords.empty()) aWords.push_back("xdg-open");
+  aWords.push_back(sUrl);
+  std::vector<char*> argv;
+  for (std::string& s : aWords) argv.push_back(s.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, sExe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
   // The browser may call back into this process (the OAuth redirect), so the
   // child is reaped in the background instead of waited for here.
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include "host/hoststores.h"
@@ -55,13 +56,33 @@ TEST(StandInHost, OpensOnlyWebUrls) {
   EXPECT_EQ(aOpened.size(), 2u);
 }
 
-TEST(StandInHost, ConfiguredOpenerRunsWithoutAShell) {
+// The configured opener gets its fixed arguments and then the URL as one
+// argument: shell syntax in the URL stays text.
+TEST(StandInHost, ConfiguredOpenerGetsTheUrlAsOneArgument) {
+  const std::string sScript = "./fake-browser.sh", sOut = "fake-browser.out";
+  unlink(sOut.c_str());
+  {
+    std::ofstream out(sScript);
+    out << "#!/bin/sh\nprintf '%s|%s|%s' \"$#\" \"$1\" \"$2\" > " << sOut << ".tmp && mv " << sOut << ".tmp "
+        << sOut << "\n";
+  }
+  chmod(sScript.c_str(), 0700);
   NHost::CStandInHost host;
-  host.Settings().Set("QUIRN_BROWSER", "true");
-  EXPECT_TRUE(host.bOpenUrl("https://127.0.0.1/;touch opener-was-a-shell"));
+  host.Settings().Set("QUIRN_BROWSER", sScript + "  --new-window");
+  const std::string sUrl = "https://127.0.0.1/cb?a=1;touch opener-was-a-shell&b=$(id)";
+  ASSERT_TRUE(host.bOpenUrl(sUrl.c_str()));
+  std::string sSeen;
+  for (int i = 0; i < 100 && sSeen.empty(); ++i) {
+    usleep(50 * 1000);
+    std::ifstream in(sOut);
+    std::getline(in, sSeen);
+  }
+  EXPECT_EQ(sSeen, "2|--new-window|" + sUrl);
+  EXPECT_NE(access("opener-was-a-shell", F_OK), 0);
   host.Settings().Set("QUIRN_BROWSER", "no-such-browser-program");
   EXPECT_FALSE(host.bOpenUrl("https://127.0.0.1/"));
-  EXPECT_NE(access("opener-was-a-shell", F_OK), 0);
+  unlink(sScript.c_str());
+  unlink(sOut.c_str());
 }
 
 TEST(StandInHost, FormulaEngineAnswersOrFailsWithAnError) {
