@@ -53,34 +53,36 @@ bool CSocketConnect::_bConnectFirst() {
   return true;
 }
 
+// A failed handshake keeps the status as the system number and the TLS
+// library's reason as the texts.
+bool CSocketConnect::_bHandshake() {
+  std::int32_t nStatus = m_pTLS->nHandshake(m_sHost);
+  if (nStatus >= 0) return true;
+  WS_SOCKET_ERROR(kErrHandshake, 0, m_pTLS->sLastError());
+  m_stError.dwSystemError = static_cast<std::uint32_t>(nStatus);
+  m_stError.sSystemText = m_pTLS->sLastError();
+  return false;
+}
+
+// A connection that is already up is kept as it is, its TLS session too.
 bool CSocketConnect::bConnecter(const char* pszHost, std::uint32_t nPort) {
   ClearError();
   m_sHost = pszHost ? pszHost : "";
   m_nPort = nPort;
-  bool bUp = m_bConnected;
-  if (!bUp) bUp = _bResolve() && _bConnectFirst();
+  if (m_bConnected) return true;
+  bool bUp = _bResolve() && _bConnectFirst();
   if (m_bTrace) {
     WriteTrace(sFormatTraceLine("Connecter(%1, %2!d!)=%3!x! [%4!I64u!]",
                                 {m_sHost, std::int64_t{nPort}, std::uint64_t{bUp ? 1u : 0u}, m_nTraceId}));
   }
-  if (!bUp || !m_pTLS) return bUp;
-  std::int32_t nStatus = m_pTLS->nHandshake(m_sHost);
-  if (nStatus >= 0) return true;
-  WS_SOCKET_ERROR(kErrHandshake, 0, m_pTLS->sLastError());
-  m_stError.dwSystemError = static_cast<std::uint32_t>(nStatus);
-  return false;
+  return bUp && (!m_pTLS || _bHandshake());
 }
 
 bool CSocketConnect::bReconnect() {
   ClearError();
-  if (!m_pAddresses) return false;
-  if (!_bConnectFirst()) return false;
-  if (!m_pTLS) return true;
-  std::int32_t nStatus = m_pTLS->nHandshake(m_sHost);
-  if (nStatus >= 0) return true;
-  WS_SOCKET_ERROR(kErrHandshake, 0, m_pTLS->sLastError());
-  m_stError.dwSystemError = static_cast<std::uint32_t>(nStatus);
-  return false;
+  if (m_bConnected) return true;
+  if (!m_pAddresses || !_bConnectFirst()) return false;
+  return !m_pTLS || _bHandshake();
 }
 
 bool CSocketConnect::bGracefullShutdown() {

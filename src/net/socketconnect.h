@@ -26,8 +26,10 @@ class CSocketConnect : public CSocketBase {
   bool bGracefullShutdown() override;
 
   // Resolves sHost, connects within the connect time-out and, with a TLS
-  // channel attached, runs its handshake (kErrHandshake on failure).
-  // Succeeds at once when already connected.
+  // channel attached, runs its handshake (kErrHandshake on failure, with the
+  // handshake status as system error number). Succeeds at once when already
+  // connected (a channel attached to a connection that is up runs its
+  // handshake through CTLSChannel::nHandshake).
   virtual bool bConnecter(const char* pszHost, std::uint32_t nPort);
 
   void SetConnectTimeout(std::uint32_t nMs) { m_nConnectTimeoutMs = nMs; }
@@ -36,6 +38,7 @@ class CSocketConnect : public CSocketBase {
  private:
   bool _bResolve();
   bool _bConnectFirst();
+  bool _bHandshake();
   void FreeAddresses();
 
   std::uint32_t m_nConnectTimeoutMs = 100000;

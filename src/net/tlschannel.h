@@ -6,6 +6,9 @@
 // Results: nHandshake gives 0 or a negative status (kSec... below); the I/O
 // operations give the socket's result words (socketcodes.h). The TLS library
 // stays inside tlschannel_openssl.cpp. One thread at a time, with its socket.
+//
+// Trust roots (the system's CA bundle plus the extra CA file of
+// NCrypto::CCertStore) are read once per process, at the first handshake.
 #pragma once
 #include <cstddef>
 #include <cstdint>

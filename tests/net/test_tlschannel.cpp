@@ -50,6 +50,17 @@ TEST(TlsChannel, LargeBodyAndKeepAlive) {
   }
 }
 
+TEST(TlsChannel, ConnectAgainKeepsTheSessionReconnectShakesHandsAnew) {
+  auto p = pTlsSocket();
+  ASSERT_TRUE(p->bConnecter("localhost", CPeers::nPort(NNetTest::kTls)));
+  ASSERT_TRUE(p->bConnecter("localhost", CPeers::nPort(NNetTest::kTls)));  // already up
+  std::uint32_t dw = 0;
+  EXPECT_EQ(NNetTest::sBody(sGetOver(*p, "/small.txt", dw)), "hello from nginx\n");
+  ASSERT_TRUE(p->bGracefullShutdown());
+  ASSERT_TRUE(p->bReconnect()) << p->pGetTLS()->sLastError();
+  EXPECT_EQ(NNetTest::sBody(sGetOver(*p, "/small.txt", dw)), "hello from nginx\n");
+}
+
 struct SRejected {
   NNetTest::EPeer ePeer;
   const char* pszHost;
