@@ -1,6 +1,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "crypto/aes.h"
@@ -36,18 +37,21 @@ bool Run(const std::string& sKey, bool bEncrypt, std::string_view sIn, std::stri
   EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
   sOut.resize(sIn.size() + sTail.size() + 16);
   auto* pOut = reinterpret_cast<unsigned char*>(sOut.data());
-  int nTotal = 0;
+  std::size_t nTotal = 0;
   for (std::string_view sPart : {sIn, sTail}) {
-    int n = 0;
-    if (!sPart.empty() &&
-        !EVP_CipherUpdate(ctx.get(), pOut + nTotal, &n, reinterpret_cast<const unsigned char*>(sPart.data()),
-                          static_cast<int>(sPart.size())))
-      return sOut.clear(), false;
-    nTotal += n;
+    // EVP lengths are ints: feed at most 1 GiB per call.
+    for (std::size_t nAt = 0; nAt < sPart.size();) {
+      int nChunk = static_cast<int>(std::min<std::size_t>(sPart.size() - nAt, 1u << 30)), n = 0;
+      if (!EVP_CipherUpdate(ctx.get(), pOut + nTotal, &n,
+                            reinterpret_cast<const unsigned char*>(sPart.data() + nAt), nChunk))
+        return sOut.clear(), false;
+      nAt += static_cast<std::size_t>(nChunk);
+      nTotal += static_cast<std::size_t>(n);
+    }
   }
   int n = 0;
   if (!EVP_CipherFinal_ex(ctx.get(), pOut + nTotal, &n)) return sOut.clear(), false;
-  sOut.resize(static_cast<std::size_t>(nTotal + n));
+  sOut.resize(nTotal + static_cast<std::size_t>(n));
   return true;
 }
 }  // namespace

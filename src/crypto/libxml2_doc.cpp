@@ -6,6 +6,7 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -50,6 +51,7 @@ int AppendToString(void* pCtx, const char* pBuf, int n) {
 XmlDoc ParseXml(std::string_view sText, std::string& sError) {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
+  if (sText.size() > static_cast<std::size_t>(INT_MAX)) return sError = "document XML trop grand", nullptr;
   xmlSetStructuredErrorFunc(nullptr, &Silent);  // per thread; errors are read from the context
   xmlParserCtxtPtr pCtxt = xmlNewParserCtxt();
   if (!pCtxt) return sError = "mémoire insuffisante pour l'analyse XML", nullptr;
