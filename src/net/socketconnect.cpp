@@ -91,6 +91,7 @@ bool CSocketConnect::bGracefullShutdown() {
   bool bOk = true;
   if (m_hSocket != kNoSocket) {
     bOk = m_pTLS && m_bConnected ? m_pTLS->bCloseNotify() : _bShutDown(true);
+    if (bOk) ClearError();  // a close notification that met a closed connection
     if (m_bConnected && !_bVideRecv()) bOk = false;
     SSocketError stKept = m_stError;
     bool bClosed = _bCloseSocket(m_hSocket);

@@ -42,7 +42,8 @@ std::uint32_t CSocketBase::_dwReceiveLoop(std::string& sBuffer, const FnComplete
     std::size_t nWant = m_nChunkSize;
     if (nExpected > sBuffer.size()) nWant = std::min(nExpected - sBuffer.size(), kMaxChunk);
     // One byte beyond the cap is enough to know that the cap is passed.
-    nWant = std::min(nWant, m_nMaxReceive + 1 - std::min(sBuffer.size(), m_nMaxReceive));
+    std::size_t nRoom = m_nMaxReceive - std::min(sBuffer.size(), m_nMaxReceive);
+    if (nRoom < nWant) nWant = nRoom + 1;
     std::size_t nBefore = sBuffer.size();
     std::uint32_t dw = _dwReceiveStep(sBuffer, nWant);
     std::size_t nGot = sBuffer.size() - nBefore;

@@ -301,11 +301,13 @@ std::uint32_t CTLSChannel::dwReceiveDecrypt(char* pData, std::size_t nLength, st
   return kIoFailure;
 }
 
+// A peer that has already gone leaves nothing to notify: that counts as done.
 bool CTLSChannel::bCloseNotify() {
   bool bOk = true;
   if (m_pState->pSsl && SSL_is_init_finished(m_pState->pSsl)) {
     ERR_clear_error();
-    bOk = SSL_shutdown(m_pState->pSsl) >= 0;
+    m_pState->dwLastIo = kIoSuccess;
+    bOk = SSL_shutdown(m_pState->pSsl) >= 0 || (m_pState->dwLastIo & kIoFlagLost) != 0;
     ERR_clear_error();
   }
   return m_socket._bShutDown(true) && bOk;

@@ -136,6 +136,8 @@ TEST(TlsChannel, CloseNotifyEndsTheData) {
   auto fnAtClose = [](const char*, std::size_t, std::size_t&, bool bClosed) { return bClosed ? 1 : 0; };
   EXPECT_EQ(p->dwReceiveValue(sAnswer, fnAtClose), kIoFlagComplete | kIoFlagLost);
   EXPECT_EQ(NNetTest::sBody(sAnswer), "hello from nginx\n");
+  EXPECT_TRUE(p->bGracefullShutdown()) << p->stGetError().sSystemText;
+  EXPECT_EQ(p->stGetError().dwCode, 0u);
 }
 
 }  // namespace
