@@ -32,7 +32,9 @@ const char* kRequest =
     "<OrderData>not signed</OrderData></DataTransfer></body></ebicsRequest>";
 
 // Canonical form of an element as inclusive C14N of its subtree: a copy
-// whose root declares every namespace in scope of the original.
+// whose root declares every namespace in scope of the original. The
+// XPointer selects a node-set, so an authenticated element inside another
+// one is already part of its ancestor's subtree and is not repeated.
 const char* kPythonCommon =
     "import sys, base64, hashlib, copy\n"
     "from lxml import etree\n"
@@ -46,16 +48,16 @@ const char* kPythonCommon =
     "    root.text = el.text\n"
     "    for child in el:\n"
     "        root.append(copy.deepcopy(child))\n"
-    "    return etree.tostring(root, method='c14n')\n"
+    "    return etree.tostring(root, method='c14n', with_comments=False)\n"
     "def digest(doc):\n"
-    "    els = doc.xpath(\"//*[@authenticate='true']\")\n"
+    "    els = doc.xpath(\"//*[@authenticate='true'][not(ancestor::*[@authenticate='true'])]\")\n"
     "    assert els\n"
     "    return hashlib.sha256(b''.join(canon(e) for e in els)).digest()\n";
 
 const char* kPythonVerify =
     "doc = etree.parse(sys.argv[1])\n"
     "sig = doc.xpath(\"//*[local-name()='AuthSignature']\")[0]\n"
-    "assert etree.QName(sig).namespace == 'urn:org:ebics:H004'\n"
+    "assert etree.QName(sig).namespace == etree.QName(sig.getprevious()).namespace\n"
     "assert etree.QName(sig.getprevious()).localname == 'header'\n"
     "si = sig.find('ds:SignedInfo', NS)\n"
     "ref = si.find('ds:Reference', NS)\n"
@@ -121,6 +123,40 @@ TEST_F(XmlSignature, OurSignatureVerifiesWithPython) {
   EXPECT_NE(sSigned.find("<OrderData>not signed</OrderData>"), std::string::npos);
   EXPECT_EQ(PythonVerify(sSigned), 0) << sSigned;
   EXPECT_TRUE(Verify(sSigned));
+}
+
+// Documents that exercise C14N: comments and CDATA inside signed elements,
+// attribute values with characters C14N escapes, a prefixed element with its
+// own namespace, nested authenticated elements, another root and namespace.
+TEST_F(XmlSignature, CanonicalFormsAgreeWithPythonOnHarderDocuments) {
+  struct {
+    const char* pszPath;
+    const char* pszDoc;
+  } aCases[] = {
+      {"ebicsNoPubKeyDigestsRequest|header",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<ebicsNoPubKeyDigestsRequest xmlns=\"urn:org:ebics:H005\" Version=\"H005\">\n"
+       "  <header authenticate=\"true\">\n    <!-- comment -->\n"
+       "    <static a=\"x&quot;y&#9;z&#10;\" b=\"&lt;&amp;\"><![CDATA[<raw> & text]]></static>\n"
+       "    <x:ext xmlns:x=\"urn:ext\" x:attr=\"1\"><x:in>é€</x:in></x:ext>\n"
+       "    <mutable/>\n  </header>\n  <body/>\n</ebicsNoPubKeyDigestsRequest>\n"},
+      {"ebicsRequest|header",
+       "<ebicsRequest xmlns=\"urn:org:ebics:H003\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">"
+       "<header authenticate=\"true\"><static><HostID>H</HostID></static>"
+       "<inner authenticate=\"true\">nested</inner></header>"
+       "<body><TransferReceipt authenticate=\"true\"><ReceiptCode>0</ReceiptCode></TransferReceipt></body>"
+       "</ebicsRequest>"},
+  };
+  for (auto& c : aCases) {
+    CXmlSignatureGenerator gen;
+    ASSERT_TRUE(gen.bSetLocation(c.pszPath));
+    ASSERT_TRUE(gen.bSetCertificate(m_cert));
+    std::string s = c.pszDoc;
+    ASSERT_TRUE(gen.bSign(s)) << gen.sLastError();
+    EXPECT_EQ(PythonVerify(s), 0) << s;
+    std::string sError;
+    EXPECT_TRUE(Verify(s, &sError)) << sError;
+  }
 }
 
 TEST_F(XmlSignature, PythonSignatureVerifiesWithOurs) {
