@@ -12,6 +12,7 @@
 // bParse nothing is current: bFindElem() moves to the root, bIntoElem()
 // enters it, bFindElem("name") finds a member.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -37,6 +38,7 @@ struct SMessagePart {
 class CJSON {
  public:
   static constexpr std::uint32_t kDefaultMaxDepth = 512;
+  static constexpr std::uint32_t kMaxDepthLimit = 4096;
 
   CJSON() = default;
   virtual ~CJSON() = default;
@@ -52,9 +54,12 @@ class CJSON {
   bool bParse(std::string_view sText);
   // Hide the input in parse errors (token answers: the text may hold secrets).
   void SetMaskErrorExcerpt(bool bMask) { m_bMaskExcerpt = bMask; }
-  // Deeper arrays and objects are a parse error (the tree stays walkable
-  // without deep recursion). At least 1.
-  void SetMaxDepth(std::uint32_t nLevels) { m_nMaxDepth = nLevels ? nLevels : 1; }
+  // Deeper arrays and objects are a parse error, so that peer data cannot
+  // make the path walk (which recurses through nested arrays) run out of
+  // stack. Taken between 1 and kMaxDepthLimit.
+  void SetMaxDepth(std::uint32_t nLevels) {
+    m_nMaxDepth = std::clamp<std::uint32_t>(nLevels, 1, kMaxDepthLimit);
+  }
 
   // The current node.
   bool bIsArray() const;

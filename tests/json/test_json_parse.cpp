@@ -230,3 +230,23 @@ TEST(JsonParse, ErrorExcerpt) {
 }
 
 }  // namespace
+
+namespace {
+
+// At the highest depth allowed, writing and path walks still complete.
+TEST(JsonParse, DeepestTreeIsWrittenAndWalked) {
+  NJSON::CJSON doc;
+  doc.SetMaxDepth(1000000);
+  const std::size_t n = NJSON::CJSON::kMaxDepthLimit - 1;
+  std::string s = std::string(n, '[') + "{\"x\":1}" + std::string(n, ']');
+  ASSERT_TRUE(doc.bParse(s));
+  std::string sOut;
+  ASSERT_TRUE(doc.bGoToPath("", true));
+  ASSERT_TRUE(doc.bGetSubDoc(sOut, false));
+  EXPECT_EQ(sOut, s);
+  ASSERT_TRUE(doc.bGoToPath("x", true));
+  EXPECT_EQ(doc.GetValue().sText(), "1");
+  EXPECT_FALSE(doc.bParse("[" + s + "]"));
+}
+
+}  // namespace
