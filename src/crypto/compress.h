@@ -1,6 +1,7 @@
 // zlib streams (RFC 1950): one-shot compression with libdeflate, streaming
 // inflation with zlib under an output cap, so that a small hostile input
-// cannot expand without bound.
+// cannot expand without bound. Data are the bytes given: a text meant to be
+// sent as UTF-8 is converted by the caller before it is compressed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
