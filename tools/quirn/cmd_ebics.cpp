@@ -1,0 +1,271 @@
+// quirn ebics ORDER: runs one EBICS order through the module's EBICS client.
+// Results go to standard output (or -o FILE, written whole or not at all),
+// errors to standard error; exit 0 success, 1 failure, 2 usage.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/codepage.h"
+#include "quirn/commands.h"
+#include "quirn/ebicsletter.h"
+#include "quirn/ebicsoptions.h"
+#include "quirn/quirnhost.h"
+#include "webservice/ebics.h"
+#include "webservice/module.h"
+
+namespace {
+
+using NQuirnEbics::SEbicsOptions;
+
+const char* kUsage =
+    "ebics ORDER [options]  run an EBICS order (hev ini hia hpb hpd haa hac htd hkd ptk spr fdl btd ful btu pub\n"
+    "                         download letter); options: --url --host-id --partner-id --user-id --version 3|4|5\n"
+    "                         --security-medium --sig-cert --auth-cert --enc-cert --bank-keys DIR --cert-flag\n"
+    "                         --raw -o FILE --profile FILE; see the README";
+
+int Usage(const std::string& sWhy) {
+  std::fprintf(stderr, "quirn ebics: %s\nusage: quirn %s\n", sWhy.c_str(), kUsage);
+  return kExitUsage;
+}
+
+int Fail(const std::string& sOrder, const std::string& sWhy) {
+  std::fprintf(stderr, "quirn ebics %s: %s\n", sOrder.c_str(), sWhy.c_str());
+  return kExitFailure;
+}
+
+struct SEbicsRelease {
+  void operator()(IEBICS* p) const { p->nRelease(); }
+};
+using PEbics = std::unique_ptr<IEBICS, SEbicsRelease>;
+
+std::string WithSlash(std::string s) {
+  if (!s.empty() && s.back() != '/') s += '/';
+  return s;
+}
+
+bool bReadFile(const std::string& sPath, std::string& sData) {
+  std::ifstream in(sPath, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  sData = ss.str();
+  return true;
+}
+
+// YYYY-MM-DD; an empty text is no date (all zero).
+bool bParseDate(const std::string& s, SSystemTime& st) {
+  st = {};
+  if (s.empty()) return true;
+  int y, m, d;
+  char c1, c2;
+  std::istringstream in(s);
+  if (!(in >> y >> c1 >> m >> c2 >> d) || c1 != '-' || c2 != '-' || !in.eof()) return false;
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  st.wYear = static_cast<std::uint16_t>(y);
+  st.wMonth = static_cast<std::uint16_t>(m);
+  st.wDay = static_cast<std::uint16_t>(d);
+  return true;
+}
+
+std::uint32_t nVersion(const SEbicsOptions& o) { return static_cast<std::uint32_t>(std::atoi(o.sGet("version", "4").c_str())); }
+
+// --cert-flag is on by default under H005, whose key data admit X.509 only.
+bool bCertFlag(const SEbicsOptions& o) { return o.bHas("cert-flag") || nVersion(o) >= 5; }
+
+void SetKey(IEBICS& e, void (IEBICS::*pSet)(CHostVariant*), const std::string& sValue) {
+  if (sValue.empty()) return;
+  CHostVariant v(sValue);
+  (e.*pSet)(&v);
+}
+
+PEbics CreateClient(InterfModule& module, const SEbicsOptions& o) {
+  PEbics p(static_cast<IEBICS*>(module.pCreateObject(kKindEbics, NQuirn::pHostObject(), 0)));
+  if (!p) return p;
+  p->SetProtocolVersion(nVersion(o));
+  p->SetURL(o.sGet("url").c_str());
+  p->SetIdentifiers(o.sGet("host-id").c_str(), o.sGet("partner-id").c_str(), o.sGet("user-id").c_str());
+  if (o.bHas("security-medium")) p->SetSecurityMedium(o.sGet("security-medium").c_str());
+  SetKey(*p, &IEBICS::SetSignatureCertificate, o.sGet("sig-cert"));
+  SetKey(*p, &IEBICS::SetAuthenticationCertificate, o.sGet("auth-cert"));
+  SetKey(*p, &IEBICS::SetEncryptionCertificate, o.sGet("enc-cert"));
+  if (o.bHas("pin")) p->SetSignaturePin(o.sGet("pin").c_str());
+  if (o.bHas("bank-keys") && o.sOrder != "hpb") p->LoadBankKeys(WithSlash(o.sGet("bank-keys")).c_str());
+  return p;
+}
+
+bool bStartsWithNoCase(const std::string& s, const char* pszPrefix) {
+  for (std::size_t i = 0; pszPrefix[i]; ++i)
+    if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != pszPrefix[i]) return false;
+  return true;
+}
+
+// Whether the module hands the result back as XML text in the ANSI code page.
+bool bResultIsXml(const SEbicsOptions& o) {
+  const std::string& s = o.sOrder;
+  if (s == "haa" || s == "hac" || s == "htd" || s == "hkd" || s == "hpd") return true;
+  if (s == "fdl") return bStartsWithNoCase(o.sGet("format"), "pain.");
+  if (s == "btd") return bStartsWithNoCase(o.sGet("msg-name"), "pain.") || bStartsWithNoCase(o.sGet("msg-format"), "xml");
+  return false;
+}
+
+void AppendItem(std::string& sOut, const CHostVariant& v) {
+  if (v.bIsList()) {
+    std::string sLine;
+    for (const CHostVariant& item : v.aList()) {
+      if (!sLine.empty()) sLine += '\t';
+      sLine += item.nTag() == HV_BOOL ? (item.bGetBool() ? "true" : "false") : item.sText();
+    }
+    sOut += sLine + "\n";
+  } else {
+    sOut += v.sText() + "\n";
+  }
+}
+
+std::string ResultText(const SEbicsOptions& o, const CHostVariant& v) {
+  std::string s;
+  if (v.bIsList()) {
+    for (const CHostVariant& item : v.aList()) AppendItem(s, item);
+    return NText::AnsiToUtf8(s);
+  }
+  if (v.nTag() == HV_BOOL) return v.bGetBool() ? "true\n" : "false\n";
+  if (v.bIsBytes()) return std::string(v.abBytes().begin(), v.abBytes().end());
+  s = v.sText();
+  return bResultIsXml(o) || o.sOrder == "hev" ? NText::AnsiToUtf8(s) : s;
+}
+
+// Writes beside the target, then renames: a failure never leaves half a file.
+bool bWriteOutput(const std::string& sPath, const std::string& sData, std::string& sError) {
+  if (sPath.empty() || sPath == "-") {
+    std::fwrite(sData.data(), 1, sData.size(), stdout);
+    return std::fflush(stdout) == 0;
+  }
+  std::string sTemp = sPath + ".part";
+  int fd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return sError = "cannot write " + sPath, false;
+  std::size_t nDone = 0;
+  while (nDone < sData.size()) {
+    ssize_t n = ::write(fd, sData.data() + nDone, sData.size() - nDone);
+    if (n <= 0) break;
+    nDone += static_cast<std::size_t>(n);
+  }
+  bool bOk = nDone == sData.size() && ::fsync(fd) == 0;
+  bOk = ::close(fd) == 0 && bOk;
+  if (bOk && ::rename(sTemp.c_str(), sPath.c_str()) == 0) return true;
+  ::unlink(sTemp.c_str());
+  return sError = "cannot write " + sPath, false;
+}
+
+// Upload data as the module expects it: ANSI text. A pain file in UTF-8 is
+// turned into ANSI here because the module converts pain data back to UTF-8.
+std::string UploadData(const std::string& sFormat, const std::string& sFile) {
+  if (bStartsWithNoCase(sFormat, "pain.") && NText::IsValidUtf8(sFile)) return NText::Utf8ToAnsi(sFile);
+  return sFile;
+}
+
+bool bRun(IEBICS& e, const SEbicsOptions& o, CHostVariant& r, std::string& sError) {
+  const std::string& s = o.sOrder;
+  bool bRaw = o.bHas("raw");
+  if (s == "hev") return e.bExecute_HEV(bRaw, &r);
+  if (s == "ini") return e.bExecute_INI(bCertFlag(o), &r);
+  if (s == "hia") return e.bExecute_HIA(bCertFlag(o), &r);
+  if (s == "hpb") return e.bExecute_HPB(&r);
+  if (s == "hpd") return e.bExecute_HPD(bRaw, &r);
+  if (s == "haa") return e.bExecute_HAA(false, &r);
+  if (s == "hac") return e.bExecute_HAC(false, &r);
+  if (s == "htd") return e.bExecute_HTD(false, &r);
+  if (s == "hkd") return e.bExecute_HKD(false, &r);
+  if (s == "ptk") return e.bExecute_PTK(false, &r);
+  if (s == "spr") return e.bExecute_SPR(o.sGet("spr-user", o.sGet("user-id")).c_str(), &r);
+  SSystemTime stStart, stEnd;
+  if (!bParseDate(o.sGet("start"), stStart) || !bParseDate(o.sGet("end"), stEnd))
+    return sError = "dates are written YYYY-MM-DD", false;
+  if (s == "fdl")
+    return e.bExecute_FDL(o.sGet("format").c_str(), o.sGet("country").c_str(), &stStart, &stEnd, &r);
+  if (s == "btd")
+    return e.bExecute_BTD(o.sGet("service").c_str(), o.sGet("scope").c_str(), o.sGet("msg-name").c_str(),
+                          o.sGet("msg-version").c_str(), o.sGet("msg-variant").c_str(), o.sGet("msg-format").c_str(),
+                          o.sGet("option").c_str(), &stStart, &stEnd, &r);
+  if (s == "download") {
+    std::string sParams;
+    if (o.bHas("params") && !bReadFile(o.sGet("params"), sParams))
+      return sError = "cannot read " + o.sGet("params"), false;
+    return e.bExecute_Download(o.sGet("order-type").c_str(), o.sGet("attribute").c_str(), sParams.c_str(), "", &r);
+  }
+  if (s == "pub") {
+    CHostVariant vNew(o.sGet("new-sig-cert"));
+    return e.bExecute_PUB(&vNew, bCertFlag(o), &r);
+  }
+  std::string sFile;
+  if (!bReadFile(o.sGet("file"), sFile)) return sError = "cannot read " + o.sGet("file"), false;
+  if (s == "ful") {
+    std::string sData = UploadData(o.sGet("format"), sFile);
+    return e.bExecute_FUL(o.sGet("format").c_str(), o.sGet("country").c_str(), sData.c_str(),
+                          o.sGet("order-type").c_str(), &r);
+  }
+  std::string sData = UploadData(o.sGet("msg-name"), sFile);
+  std::string sName = o.sGet("file");
+  sName = sName.substr(sName.rfind('/') + 1);
+  return e.bExecute_BTUFile(o.sGet("service").c_str(), o.sGet("scope").c_str(), o.sGet("option").c_str(),
+                            o.sGet("msg-name").c_str(), o.sGet("msg-version").c_str(), o.sGet("msg-variant").c_str(),
+                            o.sGet("msg-format").c_str(), sName.c_str(), sData.c_str(), &r);
+}
+
+// What each order cannot do without.
+std::string MissingOption(const SEbicsOptions& o) {
+  static const std::map<std::string, std::vector<std::string>> kRequired = {
+      {"fdl", {"format"}},   {"btd", {"service", "msg-name"}}, {"ful", {"format", "file"}},
+      {"btu", {"service", "msg-name", "file"}}, {"pub", {"new-sig-cert"}}, {"download", {"order-type"}},
+  };
+  std::vector<std::string> aNeeded = {"host-id", "partner-id", "user-id"};
+  if (o.sOrder != "letter") aNeeded.push_back("url");
+  if (auto it = kRequired.find(o.sOrder); it != kRequired.end())
+    aNeeded.insert(aNeeded.end(), it->second.begin(), it->second.end());
+  if (o.sOrder == "hpb" && !o.bHas("bank-keys")) aNeeded.push_back("bank-keys");
+  for (const std::string& s : aNeeded)
+    if (o.sGet(s).empty()) return s;
+  return {};
+}
+
+int RunEbics(SQuirnContext& ctx) {
+  SEbicsOptions o;
+  std::string sError;
+  if (!NQuirnEbics::bParseEbicsOptions(ctx.aArgs, o, sError)) return Usage(sError);
+  if (std::string sMissing = MissingOption(o); !sMissing.empty()) return Usage("--" + sMissing + " is needed");
+  std::uint32_t n = nVersion(o);
+  if (n < 3 || n > 5) return Usage("--version takes 3, 4 or 5");
+
+  PEbics p = CreateClient(*ctx.pModule, o);
+  if (!p) return Fail(o.sOrder, "the module offers no EBICS client");
+  if (o.sOrder == "letter") {
+    std::string sHtml;
+    NQuirnEbics::SLetterIds ids{o.sGet("host-id"), o.sGet("partner-id"), o.sGet("user-id"),
+                                "H00" + std::to_string(n), n >= 5};
+    if (!NQuirnEbics::bMakeLetters(*p, ids, sHtml, sError)) return Fail(o.sOrder, sError);
+    return bWriteOutput(o.sGet("o"), sHtml, sError) ? kExitOk : Fail(o.sOrder, sError);
+  }
+
+  CHostVariant result;
+  if (!bRun(*p, o, result, sError)) {
+    if (sError.empty()) sError = result.bIsError() ? NText::AnsiToUtf8(result.sErrorMessage()) : "the order failed";
+    return Fail(o.sOrder, sError);
+  }
+  if (o.sOrder == "hpb") {
+    CHostVariant vSave;
+    if (!p->bSaveBankKeys(WithSlash(o.sGet("bank-keys")).c_str(), &vSave))
+      return Fail(o.sOrder, vSave.bIsError() ? NText::AnsiToUtf8(vSave.sErrorMessage()) : "cannot save the bank keys");
+    std::string sOut = "bank keys saved in " + o.sGet("bank-keys") + "\n";
+    sOut += "X002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankAuthentication, n >= 5)) + "\n";
+    sOut += "E002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankEncryption, n >= 5)) + "\n";
+    return bWriteOutput(o.sGet("o"), sOut, sError) ? kExitOk : Fail(o.sOrder, sError);
+  }
+  return bWriteOutput(o.sGet("o"), ResultText(o, result), sError) ? kExitOk : Fail(o.sOrder, sError);
+}
+
+const CQuirnCommand g_ebics("ebics", kUsage, &RunEbics, true);
+
+}  // namespace
