@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every fuzz/*_fuzz.cpp harness under ASan and UBSan for a
 # bounded time each: ./fuzz/run.sh [seconds per harness, default 60] [name...]
-# A harness names the sources it needs on a "// fuzz-sources:" line (globs,
+# A harness names the sources it needs on "// fuzz-sources:" lines (globs,
 # relative to the repository), or in a clang++ command in its opening comment. Seeds come from fuzz/corpus/<name>/; the
 # growing corpus and any crash inputs stay in build-fuzz/.
 set -euo pipefail
@@ -19,7 +19,7 @@ mkdir -p "$OUT"
 # characters, globs and braces are taken, then expanded by the shell.
 harness_sources() {  # harness_sources HARNESS
   local line
-  line=$(grep -m1 '^// fuzz-sources:' "$1" | sed 's|^// fuzz-sources:||') || true
+  line=$(grep '^// fuzz-sources:' "$1" | sed 's|^// fuzz-sources:||' | tr '\n' ' ') || true
   if [ -z "$line" ]; then
     line=$(sed -n '1,/^#include/p' "$1" | grep '^//' | grep -oE 'src/[A-Za-z0-9_/.,{}*-]+\.cpp' | tr '\n' ' ')
   fi

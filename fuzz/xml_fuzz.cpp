@@ -2,7 +2,7 @@
 // names, attributes and data, then edit the document and check that the index
 // still matches the text.
 // fuzz-sources: src/xml/*.cpp src/foundation/codepage.cpp src/foundation/codepage_iconv.cpp
-// src/foundation/compare.cpp
+// fuzz-sources: src/foundation/compare.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +41,37 @@ void CheckIndex(const NXml::CXmlDocument& doc) {
   }
 }
 
+// The tree as names and offsets, walked through the index links.
+std::string sTree(const NXml::CXmlDocument& doc) {
+  std::string s;
+  std::uint32_t i = doc.nGetFirstChild(0);
+  while (i) {
+    s += std::string(doc.svGetTagName(i)) + "@" + std::to_string(doc.nGetStart(i)) + "+" +
+         std::to_string(doc.nGetLength(i)) + (doc.nGetFirstChild(i) ? "{" : ",");
+    std::uint32_t iNext = doc.nGetFirstChild(i);
+    if (!iNext) {
+      while (i && !doc.nGetNextSibling(i)) {
+        i = doc.nGetParent(i);
+        s += '}';
+      }
+      iNext = i ? doc.nGetNextSibling(i) : 0;
+    }
+    i = iNext;
+  }
+  return s;
+}
+
+// Edits of a well-formed document keep it well-formed (a second top-level
+// element aside, which adding at the top level makes), and its index equals
+// the index of its text parsed afresh.
+void CheckAgainstReparse(const NXml::CXmlDocument& doc) {
+  NXml::CXmlDocument fresh(doc.nGetMode());
+  fresh.SetDocFlags(doc.dwGetDocFlags() & NXml::kDocIgnoreCase);
+  fresh.SetDocument(doc.sGetText(), doc.bIsUtf8() ? NXml::kCodePageUtf8 : NXml::kCodePageAnsi);
+  for (const NXml::SResult& r : fresh.results().aResults()) Check(r.eType == NXml::EResult::RootHasSibling);
+  Check(sTree(fresh) == sTree(doc));
+}
+
 void Walk(NXml::CXmlDocument& doc) {
   doc.ResetPosition();
   for (;;) {
@@ -64,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   std::string_view sv(reinterpret_cast<const char*>(pData + 1), nSize - 1);
   NXml::CXmlDocument doc(nControl & 1 ? NXml::kModeUtf8 : 0);
   doc.SetDocFlags((nControl & 2 ? NXml::kDocIgnoreCase : 0) | (nControl & 4 ? NXml::kDocIgnorePrefix : 0));
-  doc.SetDocument(sv, nControl & 8 ? NXml::kCodePageUtf8 : NXml::kCodePageAnsi);
+  bool bWellFormed = doc.SetDocument(sv, nControl & 8 ? NXml::kCodePageUtf8 : NXml::kCodePageAnsi);
   doc.sGetError();
   CheckIndex(doc);
   Walk(doc);
@@ -83,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     if (doc.FindElement() && nControl & 64) doc.SetData(doc.nGetMainPos(), sv.substr(0, 4));
     doc.RemoveElement();
     CheckIndex(doc);
+    if (bWellFormed) CheckAgainstReparse(doc);
   }
   std::string sOut;
   doc.GetDocument(sOut);

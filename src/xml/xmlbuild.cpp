@@ -36,6 +36,13 @@ bool CXmlDocument::Splice(std::uint32_t nPos, std::uint32_t nRemoved, std::strin
   return true;
 }
 
+// "<a/>", as opposed to a start tag never ended.
+bool CXmlDocument::bSelfClosed(std::uint32_t iPos) const {
+  const SElement& e = m_index[iPos];
+  std::uint32_t nTag = nTagLength(iPos);
+  return e.bHas(kElemNoEndTag) && e.nLength == nTag && nTag >= 3 && m_sText[e.nStart + nTag - 2] == '/';
+}
+
 // "<a/>" (or "<a />") becomes "<a></a>" so that it can take content.
 bool CXmlDocument::bOpenEmptyElement(std::uint32_t iPos) {
   SElement& e = m_index[iPos];
@@ -72,10 +79,7 @@ std::uint32_t CXmlDocument::nInsertionPoint(std::uint32_t iParent, std::uint32_t
   iPrev = iLast;
   if (iLast) return m_index[iLast].nEnd();
   if (iParent == 0) return static_cast<std::uint32_t>(m_sText.size());
-  const SElement& p = m_index[iParent];
-  if (p.bHas(kElemNoEndTag) && p.nLength == nTagLength(iParent)) {
-    if (!bOpenEmptyElement(iParent)) return kNoPlace;
-  }
+  if (bSelfClosed(iParent) && !bOpenEmptyElement(iParent)) return kNoPlace;
   return nContentEnd(iParent);
 }
 
@@ -104,6 +108,11 @@ bool CXmlDocument::bPlace(std::string_view svMarkup, bool bLineBreak, std::uint3
   if (!i || !Splice(nPos, 0, sText)) {
     if (i) m_index.Free(i);
     return false;
+  }
+  // Elements never ended run to where their content stops: when that is the
+  // insertion point, the new element is inside them.
+  for (std::uint32_t a = iParent; a && m_index[a].nEnd() == nPos; a = m_index[a].iParent) {
+    m_index[a].nLength += static_cast<std::uint32_t>(sText.size());
   }
   if (pFragment) {
     GraftChildren(*pFragment, i, nElemStart);
@@ -249,7 +258,7 @@ bool CXmlDocument::SetAttribute(std::uint32_t iPos, std::string_view svName, std
   if (nRemoved == 0) {
     // Before ">" or "/>" and the white space in front of them.
     nPos = nTagEnd - 1;
-    if (m_sText[nPos - 1] == '/' && e.nLength == nTag) --nPos;
+    if (bSelfClosed(iPos)) --nPos;
     while (nPos > e.nStart + 1 && bXmlSpace(m_sText[nPos - 1])) --nPos;
     sAttr.insert(0, 1, ' ');
   }
@@ -265,8 +274,7 @@ bool CXmlDocument::SetAttribute(std::uint32_t iPos, std::string_view svName, std
 
 bool CXmlDocument::SetData(std::uint32_t iPos, std::string_view svData, std::uint32_t dwFlags) {
   if (!bBuildingAllowed() || !m_index.bValid(iPos)) return false;
-  const SElement& e = m_index[iPos];
-  if (e.bHas(kElemNoEndTag) && e.nLength == nTagLength(iPos) && !bOpenEmptyElement(iPos)) return false;
+  if (bSelfClosed(iPos) && !bOpenEmptyElement(iPos)) return false;
   for (std::uint32_t c = m_index[iPos].iFirstChild; c;) {
     std::uint32_t iNext = m_index[c].iNext;
     FreeSubtree(c);

@@ -265,6 +265,7 @@ class CXmlDocument {
   static constexpr std::uint32_t kNoPlace = 0xFFFFFFFFu;
   std::uint32_t nInsertionPoint(std::uint32_t iParent, std::uint32_t iRef, bool bBefore, std::uint32_t& iPrev,
                                 std::uint32_t& iNext);
+  bool bSelfClosed(std::uint32_t iPos) const;
   bool bOpenEmptyElement(std::uint32_t iPos);
   bool Splice(std::uint32_t nPos, std::uint32_t nRemoved, std::string_view svInsert);
   void FreeSubtree(std::uint32_t iRoot);

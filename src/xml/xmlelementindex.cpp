@@ -41,7 +41,7 @@ void CElementIndex::Clear() {
 
 void CElementIndex::Grow() {
   if (m_nUsed < kPageSize) {
-    std::uint32_t nCapacity = std::min(m_nFirstPageCapacity * 4, kPageSize);
+    std::uint32_t nCapacity = std::min(m_nFirstPageCapacity * 2, kPageSize);
     std::unique_ptr<SElement[]> p(new SElement[nCapacity]);
     std::memcpy(p.get(), m_apPages[0].get(), sizeof(SElement) * m_nUsed);
     m_apPages[0] = std::move(p);

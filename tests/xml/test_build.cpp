@@ -141,6 +141,16 @@ TEST(XmlBuild, AddingToAnEmptyElementOpensIt) {
   ExpectIndexMatchesText(doc);
 }
 
+TEST(XmlBuild, AddingInsideElementsNeverEnded) {
+  CXmlDocument doc;
+  EXPECT_FALSE(doc.SetDocument("<r><a>"));
+  ASSERT_TRUE(doc.FindChildElement("a"));
+  ASSERT_TRUE(doc.IntoElement());
+  ASSERT_TRUE(doc.AddElement("c", "", "x", NXml::kAddChild | NXml::kAddNoLineBreak));
+  EXPECT_EQ(doc.sGetText(), "<r><a><c>x</c>");
+  ExpectIndexMatchesText(doc);
+}
+
 TEST(XmlBuild, HostVariantData) {
   CXmlDocument doc;
   ASSERT_TRUE(doc.SetDocument("<r/>"));
