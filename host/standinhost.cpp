@@ -94,9 +94,7 @@ void* CStandInHost::pCreateObject(std::uint32_t kind, void* pHostObjectOrContext
   Record(57);
   switch (kind) {
     case kHostKindWebServiceClient:
-      if (!m_pModule) return nullptr;
-      return m_pModule->pCreateObject(kKindWebServiceClient, static_cast<IHostObject*>(pHostObjectOrContext),
-                                      reinterpret_cast<std::uint64_t>(pParam));
+      return pCreateWebServiceClient(static_cast<IHostObject*>(pHostObjectOrContext), pParam);
     case kHostKindRegionalSettings:
       return static_cast<IRegionalSettings*>(
           new CRegionalSettings("dd/MM/yyyy", "HH:mm:ss", m_config.nLanguage));
@@ -110,6 +108,17 @@ void* CStandInHost::pCreateObject(std::uint32_t kind, void* pHostObjectOrContext
     default:
       return nullptr;
   }
+}
+
+// Routed to the module's own factory. A client needs a host object to keep,
+// so a caller without one gets a fresh one of this host.
+void* CStandInHost::pCreateWebServiceClient(IHostObject* pHostObject, CHostVariant* pParam) {
+  if (!m_pModule) return nullptr;
+  IHostObject* pOwn = pHostObject ? nullptr : pNewHostObject();
+  void* p = m_pModule->pCreateObject(kKindWebServiceClient, pHostObject ? pHostObject : pOwn,
+                                     reinterpret_cast<std::uint64_t>(pParam));
+  if (pOwn) pOwn->nRelease();
+  return p;
 }
 
 std::uint16_t CStandInHost::nRequestCounter() {

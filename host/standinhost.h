@@ -82,6 +82,7 @@ class CStandInHost : public IHostServices {
 
  private:
   void Record(std::uint32_t nSlot);
+  void* pCreateWebServiceClient(IHostObject* pHostObject, CHostVariant* pParam);
 
   SStandInHostConfig m_config;
   std::shared_ptr<CHostSettings> m_pSettings;

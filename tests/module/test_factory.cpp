@@ -118,6 +118,12 @@ TEST_F(Factory, HostRoutesKind35BackToTheModule) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->eClass, EClientClass::kWSRest);
   EXPECT_EQ(p->args.nDefaultMethod, 4u);
+  EXPECT_EQ(p->args.pHost, m_pHost);
+  nReleaseFake(p);
+  // Without a host object the client still gets one of the host's.
+  p = static_cast<CFakeClient*>(m_host.pCreateObject(kHostKindWebServiceClient, nullptr, &v));
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(p->args.pHost, nullptr);
   nReleaseFake(p);
 }
 
