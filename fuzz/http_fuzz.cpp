@@ -1,10 +1,9 @@
 // HTTP message parser: the first byte chooses request or answer (and an
 // answer to HEAD); the rest is parsed, and a parsed message is written back
 // and parsed again.
-// fuzz-sources:
-// src/http/{httptables,mimetable,mimesystem_linux,httpheader,headermap,cookiejar,httpframing,httpcomplete,mimeentity,formdata,httpbase,httprequest,httpanswer}.cpp
-// src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp
-// src/module/hostbridge.cpp
+// clang-format off
+// fuzz-sources: src/http/{h,m,c,f}*.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/module/hostbridge.cpp
+// clang-format on
 #include <cstddef>
 #include <cstdint>
 #include <string>

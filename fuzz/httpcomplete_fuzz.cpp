@@ -2,9 +2,9 @@
 // sizes come from the first byte, as reads would arrive; the answer must
 // match one check over the whole input, and a complete message must end
 // inside the input.
-// fuzz-sources: src/http/{httptables,httpheader,headermap,cookiejar,httpframing,httpcomplete}.cpp
-// src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp
-// src/module/hostbridge.cpp
+// clang-format off
+// fuzz-sources: src/http/{h,m,c,f}*.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/module/hostbridge.cpp
+// clang-format on
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

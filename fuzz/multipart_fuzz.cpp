@@ -1,9 +1,8 @@
 // Multipart decoding: the first line of the input is the Content-Type, the
 // rest the body. A decoded body is encoded again and decoded once more.
-// fuzz-sources:
-// src/http/{httptables,mimetable,mimesystem_linux,httpheader,headermap,cookiejar,httpframing,httpcomplete,mimeentity,formdata}.cpp
-// src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp
-// src/module/hostbridge.cpp
+// clang-format off
+// fuzz-sources: src/http/{h,m,c,f}*.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/module/hostbridge.cpp
+// clang-format on
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -70,6 +70,8 @@ EScan ScanFraming(std::string_view sHead, EMessageKind eKind, bool bNoBodyExpect
 
 void CCompletenessCheck::Restart() {
   m_nLastLength = 0;
+  m_bFinal = false;
+  m_sFirstBytes.clear();
   m_nSearched = 0;
   m_nHeadLength = 0;
   m_framing = SFraming{};
@@ -78,15 +80,22 @@ void CCompletenessCheck::Restart() {
 }
 
 int CCompletenessCheck::Fail() {
-  m_nLastLength = 0;
+  m_bFinal = true;
   return kCheckMalformed;
+}
+
+bool CCompletenessCheck::IsNewMessage(const char* pData, std::size_t nLength) const {
+  if (m_bFinal || nLength < m_nLastLength) return true;
+  std::size_t n = std::min(nLength, m_sFirstBytes.size());
+  return std::string_view(pData, n) != std::string_view(m_sFirstBytes).substr(0, n);
 }
 
 int CCompletenessCheck::nCheck(const char* pData, std::size_t nLength, std::size_t* pnExpectedTotal,
                                bool bPeerClosed) {
   if (pnExpectedTotal) *pnExpectedTotal = 0;
-  if (nLength < m_nLastLength) Restart();
+  if (IsNewMessage(pData, nLength)) Restart();
   m_nLastLength = nLength;
+  if (m_sFirstBytes.size() < kFirstBytes) m_sFirstBytes.assign(pData, std::min(nLength, kFirstBytes));
   if (m_nHeadLength == 0) {
     std::size_t nFrom = m_nSearched > 3 ? m_nSearched - 3 : 0;
     std::size_t nEnd = nFindHeadEnd(pData, nLength, nFrom);
@@ -102,7 +111,9 @@ int CCompletenessCheck::nCheck(const char* pData, std::size_t nLength, std::size
       return Fail();
     m_chunks.nPos = m_nHeadLength;
   }
-  return CheckBody(pData, nLength, pnExpectedTotal, bPeerClosed);
+  int nResult = CheckBody(pData, nLength, pnExpectedTotal, bPeerClosed);
+  if (nResult == kCheckComplete) m_bFinal = true;
+  return nResult;
 }
 
 int CCompletenessCheck::CheckBody(const char* pData, std::size_t nLength, std::size_t* pnExpectedTotal,

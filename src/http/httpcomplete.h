@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "http/httpframing.h"
@@ -50,8 +51,10 @@ class CCompletenessCheck {
 
   void SetLimits(const SMessageLimits& limits) { m_limits = limits; }
   void SetNoBodyExpected(bool b) { m_bNoBodyExpected = b; }
-  // Forgets the scan state (the next call starts a new message). A call with
-  // fewer bytes than the previous one starts over by itself.
+  // Forgets the scan state (the next call starts a new message). Call it
+  // before each receive. The check also starts over by itself after it gave
+  // a final answer (complete or malformed), when it gets fewer bytes than
+  // before, or when the first bytes differ from those it saw.
   void Restart();
 
   // Returns kCheckComplete, kCheckIncomplete or kCheckMalformed. When the
@@ -64,13 +67,17 @@ class CCompletenessCheck {
   std::size_t nMessageEnd() const { return m_nEnd; }
 
  private:
+  static constexpr std::size_t kFirstBytes = 32;
   int Fail();
+  bool IsNewMessage(const char* pData, std::size_t nLength) const;
   int CheckBody(const char* pData, std::size_t nLength, std::size_t* pnExpectedTotal, bool bPeerClosed);
 
   EMessageKind m_eKind;
   SMessageLimits m_limits;
   bool m_bNoBodyExpected = false;
   std::size_t m_nLastLength = 0;
+  bool m_bFinal = false;
+  std::string m_sFirstBytes;  // up to kFirstBytes of the message, to notice a new one
   std::size_t m_nSearched = 0;
   std::size_t m_nHeadLength = 0;  // 0 until "\r\n\r\n" has been seen
   SFraming m_framing;

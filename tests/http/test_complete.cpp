@@ -162,3 +162,21 @@ TEST(HttpComplete, NoTerminatorIsIncomplete) {
   EXPECT_EQ(Check(check, s, s.size()), kCheckIncomplete);
   EXPECT_EQ(Check(check, s, s.size(), true), kCheckIncomplete);
 }
+
+// One check serves several receives: each one starts over, even when the
+// next message arrives in a larger first read than the last one's length.
+TEST(HttpComplete, ReusedForTheNextMessage) {
+  CCompletenessCheck check(EMessageKind::Answer);
+  std::string sFirst = "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n";
+  std::string sSecond = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string("400\r\n") +
+                        std::string(1024, 'a') + "\r\n0\r\n\r\n";
+  EXPECT_EQ(Check(check, sFirst, sFirst.size()), kCheckComplete);
+  EXPECT_EQ(Check(check, sSecond, 200), kCheckIncomplete);
+  EXPECT_EQ(Check(check, sSecond, sSecond.size()), kCheckComplete);
+  EXPECT_EQ(check.nMessageEnd(), sSecond.size());
+  // An interrupted receive followed by a different message, without Restart.
+  std::string sThird = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
+  EXPECT_EQ(Check(check, sSecond, 100), kCheckIncomplete);
+  EXPECT_EQ(Check(check, sThird, sThird.size()), kCheckComplete);
+  EXPECT_EQ(check.nMessageEnd(), sThird.size());
+}
