@@ -19,6 +19,28 @@ namespace NNetDialogue::NSocketSystem {
 static_assert(kErrSocketExists == EALREADY && kErrBadHandle == EBADF && kErrNotConnected == ENOTCONN &&
               kErrTimedOut == ETIMEDOUT && kErrTooLarge == EMSGSIZE && kErrInvalid == EINVAL);
 
+namespace {
+
+struct SInjected {
+  int nCountdown = 0;
+  int nErr = 0;
+};
+thread_local SInjected g_aInjected[3];
+
+// True when the test seam fails this call.
+bool bInjected(ESeamCall eCall, int& nErr) {
+  SInjected& f = g_aInjected[static_cast<int>(eCall)];
+  if (f.nCountdown <= 0 || --f.nCountdown > 0) return false;
+  nErr = f.nErr;
+  return true;
+}
+
+}  // namespace
+
+void FailForTesting(ESeamCall eCall, int nCountdown, int nErr) {
+  g_aInjected[static_cast<int>(eCall)] = {nCountdown, nErr};
+}
+
 bool bIsConnectionLost(int nErr) {
   switch (nErr) {
     case ECONNABORTED:
@@ -86,6 +108,7 @@ int nWait(TSocket h, bool bForWrite, std::uint32_t nTimeoutMs, int& nErr) {
 }
 
 long nSendSome(TSocket h, const char* p, std::size_t n, int& nErr) {
+  if (bInjected(ESeamCall::kSend, nErr)) return -1;
   ssize_t r;
   do r = ::send(static_cast<int>(h), p, n, MSG_NOSIGNAL);
   while (r < 0 && errno == EINTR);
@@ -94,6 +117,7 @@ long nSendSome(TSocket h, const char* p, std::size_t n, int& nErr) {
 }
 
 long nRecvSome(TSocket h, char* p, std::size_t n, int& nErr) {
+  if (bInjected(ESeamCall::kRecv, nErr)) return -1;
   ssize_t r;
   do r = ::recv(static_cast<int>(h), p, n, 0);
   while (r < 0 && errno == EINTR);
@@ -127,6 +151,7 @@ void FreeResolved(addrinfo* pList) {
 
 bool bConnect(TSocket h, const sockaddr* pAddr, socklen_t nLen, std::uint32_t nTimeoutMs, int& nErr) {
   int fd = static_cast<int>(h);
+  if (bInjected(ESeamCall::kConnect, nErr)) return false;
   if (::connect(fd, pAddr, nLen) == 0) return true;
   if (errno != EINPROGRESS && errno != EINTR) {
     nErr = errno;

@@ -57,4 +57,9 @@ std::uint32_t nPortOf(const sockaddr_storage& addr);
 // Accepts one pending connection (non-blocking); kNoSocket with nErr when none.
 TSocket hAccept(TSocket hListening, sockaddr_storage& peer, int& nErr);
 
+// Test seam: the nCountdown-th next call of that kind on this thread
+// (1 = the very next) fails with nErr instead of reaching the system.
+enum class ESeamCall { kSend, kRecv, kConnect };
+void FailForTesting(ESeamCall eCall, int nCountdown, int nErr);
+
 }  // namespace NNetDialogue::NSocketSystem
