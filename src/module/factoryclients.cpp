@@ -1,5 +1,6 @@
 // The module's own client classes, each registered by one line below as its
-// layer provides a constructor with the SClientOps signatures.
+// layer provides a constructor, for example
+//   RegisterIfAbsent(EClientClass::kEbics, ClientOpsFor<IEBICS>(&pNewEbicsClient));
 #include "module/factoryregistry.h"
 
 namespace NModule {

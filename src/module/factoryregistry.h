@@ -28,6 +28,17 @@ struct SClientOps {
   std::uint32_t (*pfnRelease)(void* pObject) = nullptr;
 };
 
+// The ops of a client handed out as interface TInterface (which has nAddRef
+// and nRelease): pfnCreate must return the object as a TInterface*, cast to
+// void*, so that the host and these ops see the same pointer. Example:
+//   ClientOpsFor<IEBICS>([](const SClientArgs& a) -> void* {
+//     return static_cast<IEBICS*>(new CEBICS(a.pHost)); })
+template <class TInterface>
+SClientOps ClientOpsFor(void* (*pfnCreate)(const SClientArgs& args)) {
+  return {pfnCreate, [](void* p) { return static_cast<TInterface*>(p)->nAddRef(); },
+          [](void* p) { return static_cast<TInterface*>(p)->nRelease(); }};
+}
+
 // Replaces the constructor of a class; empty ops remove it. Called from the
 // host's thread before objects are made (no lock).
 void RegisterClientConstructor(EClientClass eClass, const SClientOps& ops);

@@ -195,3 +195,55 @@ TEST_F(Factory, SupportedKinds) {
     EXPECT_TRUE(m_pModule->bSupportsKind(n)) << n;
   for (std::uint32_t n : {0u, 34u, 36u, 65u, 74u}) EXPECT_FALSE(m_pModule->bSupportsKind(n)) << n;
 }
+
+namespace {
+
+// An interface whose counting slots are not first, behind a second base, as
+// the EBICS interface has them.
+class IFakeInterface {
+ public:
+  virtual std::uint32_t nSlot0() = 0;
+  virtual std::uint32_t nAddRef() = 0;
+  virtual std::uint32_t nRelease() = 0;
+
+ protected:
+  virtual ~IFakeInterface() = default;
+};
+struct SOtherBase {
+  virtual ~SOtherBase() = default;
+  int n = 0;
+};
+class CFakeInterfaceClient : public SOtherBase, public IFakeInterface {
+ public:
+  static inline int s_nLive = 0;
+  CFakeInterfaceClient() { ++s_nLive; }
+  ~CFakeInterfaceClient() override { --s_nLive; }
+  std::uint32_t nSlot0() override { return 1; }
+  std::uint32_t nAddRef() override { return ++m_nRef; }
+  std::uint32_t nRelease() override {
+    if (--m_nRef == 0) {
+      delete this;
+      return 0;
+    }
+    return m_nRef;
+  }
+
+ private:
+  std::uint32_t m_nRef = 0;
+};
+
+}  // namespace
+
+TEST_F(Factory, ClientOpsCountThroughTheInterface) {
+  NModule::RegisterClientConstructor(EClientClass::kEbics,
+                                     NModule::ClientOpsFor<IFakeInterface>([](const SClientArgs&) -> void* {
+                                       return static_cast<IFakeInterface*>(new CFakeInterfaceClient);
+                                     }));
+  auto* p = static_cast<IFakeInterface*>(m_pModule->pCreateObject(kKindEbics, m_pHost, 0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->nSlot0(), 1u);
+  EXPECT_EQ(p->nAddRef(), 2u);  // the factory's one reference, plus this one
+  EXPECT_EQ(p->nRelease(), 1u);
+  EXPECT_EQ(p->nRelease(), 0u);
+  EXPECT_EQ(CFakeInterfaceClient::s_nLive, 0);
+}
