@@ -1,16 +1,12 @@
 #include "host/standinhost.h"
 
 #include "foundation/system.h"
+#include "host/formulaengine.h"
 #include "host/hostcontext.h"
 #include "host/hostformatters.h"
 #include "host/hostobject.h"
 #include "host/urlopener.h"
 #include "webservice/module.h"
-
-#if __has_include("host/formulaengine.h")
-#include "host/formulaengine.h"
-#define WS_HOST_HAS_FORMULA_ENGINE 1
-#endif
 
 namespace NHost {
 namespace {
@@ -133,13 +129,7 @@ std::uint32_t CStandInHost::nCurrentLanguage() {
 
 IFormula* CStandInHost::pCompileFormula(const char* pszText, CHostVariant* pError) {
   Record(kCallCompileFormula);
-#ifdef WS_HOST_HAS_FORMULA_ENGINE
   return NHost::pCompileFormula(pszText, pError);
-#else
-  (void)pszText;  // this build has no formula engine
-  if (pError) pError->SetError(0x2800001, "formula engine not available");
-  return nullptr;
-#endif
 }
 
 bool CStandInHost::bOpenUrl(const char* pszUrl) {

@@ -85,16 +85,17 @@ TEST(StandInHost, ConfiguredOpenerGetsTheUrlAsOneArgument) {
   unlink(sOut.c_str());
 }
 
-TEST(StandInHost, FormulaEngineAnswersOrFailsWithAnError) {
+TEST(StandInHost, FormulaEngineCompilesOrReportsTheError) {
   NHost::CStandInHost host;
   CHostVariant vError;
-  IFormula* p = host.pCompileFormula("1", &vError);
-  if (p) {
-    p->Release();
-  } else {
-    EXPECT_TRUE(vError.bIsError());
-    EXPECT_FALSE(vError.sErrorMessage().empty());
-  }
+  IFormula* p = host.pCompileFormula("=UPPER(\"abc\")", &vError);
+  ASSERT_NE(p, nullptr);
+  CHostVariant vResult;
+  EXPECT_TRUE(p->bEvaluate("", &vResult));
+  EXPECT_EQ(vResult.sText(), "ABC");
+  p->Release();
+  EXPECT_EQ(host.pCompileFormula("=UPPER(", &vError), nullptr);
+  EXPECT_TRUE(vError.bIsError());
 }
 
 TEST(HostStores, TokensInMemory) {
