@@ -213,19 +213,20 @@ bool CParser::bQuoted(std::size_t& i) {
 bool CParser::bString(std::size_t& i) {
   const char q = m_b[i];
   const std::size_t nStart = i + 1;
-  std::size_t r = nStart;
-  r = nSkipPlain(r, q);
-  char c;
-  std::size_t w = r;
+  std::size_t r = nStart, w = nStart;
   for (;;) {
-    c = m_b[r];
+    const std::size_t e = nSkipPlain(r, q);
+    if (w != r) std::memmove(m_b + w, m_b + r, e - r);
+    w += e - r;
+    r = e;
+    const char c = m_b[r];
     if (c == q) break;
     if (c == '\\') {
       if (!bEscape(r, w)) return false;
       continue;
     }
-    if (c == '\0' && r >= m_nEnd) return bFail(m_nEnd, kMsgParseBadString);
-    m_b[w++] = c;
+    if (r >= m_nEnd) return bFail(m_nEnd, kMsgParseBadString);
+    m_b[w++] = c;  // a NUL byte inside the text
     ++r;
   }
   m_b[w] = '\0';
