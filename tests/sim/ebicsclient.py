@@ -1,6 +1,7 @@
 """A small EBICS subscriber written for the simulator's tests, independent of the bank's code."""
 
 import base64
+import copy
 import datetime
 import hashlib
 import http.client
@@ -28,6 +29,16 @@ SIG_NS = {"H003": "http://www.ebics.org/S001", "H004": "http://www.ebics.org/S00
 ALG_SHA256 = "http://www.w3.org/2001/04/xmlenc#sha256"
 C14N_ALG = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315"
 REF = "#xpointer(//*[@authenticate='true'])"
+
+
+def canonical(el):
+    """Inclusive C14N of one element, copied under a fresh root (lxml 4.9 on libxml2 2.9 writes
+    xmlns="" two levels down when it canonicalises a subtree in place)."""
+    root = etree.Element(el.tag, nsmap=el.nsmap, attrib=dict(el.attrib))
+    root.text = el.text
+    for child in el:
+        root.append(copy.deepcopy(child))
+    return etree.tostring(root, method="c14n")
 
 SCHEMA_FILES = {"H000": "H000/ebics_hev.xsd", "H003": "H003/ebics.xsd", "H004": "H004/ebics_H004.xsd",
                 "H005": "H005/ebics_H005.xsd", "S001": "S001/ebics_signature.xsd",
@@ -190,7 +201,7 @@ class Client:
 
     def sign(self, root):
         selected = root.xpath("//*[@authenticate='true']")
-        digest = hashlib.sha256(b"".join(etree.tostring(e, method="c14n") for e in selected)).digest()
+        digest = hashlib.sha256(b"".join(canonical(e) for e in selected)).digest()
         header = root.find("{%s}header" % self.ns)
         sig = etree.Element("{%s}AuthSignature" % self.ns)
         header.addnext(sig)
@@ -211,7 +222,7 @@ class Client:
         """True when an ebicsResponse carries a valid signature of the bank's X002 key."""
         root = ans.root
         selected = root.xpath("//*[@authenticate='true']")
-        digest = hashlib.sha256(b"".join(etree.tostring(e, method="c14n") for e in selected)).digest()
+        digest = hashlib.sha256(b"".join(canonical(e) for e in selected)).digest()
         si = root.find("{*}AuthSignature/{%s}SignedInfo" % DSIG)
         if si is None or dec64(si.findtext(".//{%s}DigestValue" % DSIG)) != digest:
             return False

@@ -1,6 +1,7 @@
 """Cryptographic pieces of the bank side: key digests, E002, A005/A006, X002 signatures."""
 
 import base64
+import copy
 import datetime
 import hashlib
 import os
@@ -203,9 +204,19 @@ def _selected(root):
     return [e for e in sel if not any(a in chosen for a in e.iterancestors())]
 
 
+def canonical(el):
+    """Inclusive C14N of one element. lxml 4.9 on libxml2 2.9 writes xmlns="" on default-namespace
+    elements two levels down when it canonicalises a subtree in place, so the subtree is copied
+    under a fresh root that declares every namespace in scope."""
+    root = etree.Element(el.tag, nsmap=el.nsmap, attrib=dict(el.attrib))
+    root.text = el.text
+    for child in el:
+        root.append(copy.deepcopy(child))
+    return etree.tostring(root, method="c14n", exclusive=False, with_comments=False)
+
+
 def auth_digest(root):
-    data = b"".join(etree.tostring(e, method="c14n", exclusive=False, with_comments=False)
-                    for e in _selected(root))
+    data = b"".join(canonical(e) for e in _selected(root))
     return hashlib.sha256(data).digest()
 
 
