@@ -1,0 +1,143 @@
+// E002 order data: zlib, then AES-128-CBC under a fresh transaction key that
+// travels RSA-encrypted (PKCS#1 v1.5) for the recipient's E002 key.
+#include "crypto/aes.h"
+#include "crypto/base64.h"
+#include "crypto/compress.h"
+#include "crypto/rsa.h"
+#include "ebics/ebicsclient.h"
+#include "ebics/ebicserrors.h"
+#include "ebics/ebicsresponse.h"
+#include "module/hostbridge.h"
+
+namespace NEbics {
+namespace {
+
+constexpr const char* kFnEncode = "CEBICS::_bDeflateEncodeOrderData";
+constexpr const char* kFnDecode = "CEBICS::_bDecodeInflateOrderData";
+constexpr const char* kFnGetOrderData = "CEBICS::_bGetOrderData";
+constexpr const char* kFnGetXmlOrderData = "CEBICS::_bGetXMLOrderData";
+constexpr const char* kSettingMaxOrderData = "EBICS_MAX_ORDER_DATA";
+
+// Digests in base64 compare by their bytes (line breaks and padding aside).
+bool bSameDigest(const std::string& sA, const std::string& sB) {
+  std::string a, b;
+  return NCrypto::bBase64Decode(sA, a) && NCrypto::bBase64Decode(sB, b) && !a.empty() && a == b;
+}
+
+}  // namespace
+
+std::uint64_t CEBICS::nMaxOrderData() const {
+  std::uint32_t n = m_pHost ? m_pHost->dwGetSetting(kSettingMaxOrderData) : 0;
+  return n ? n : NCrypto::CCompressor::kDefaultMaxOutput;
+}
+
+bool CEBICS::_bDeflateEncodeOrderData(const std::string& sKey, const std::string& sData,
+                                      std::string* pTransactionKey, std::string& sOut,
+                                      CHostVariant& vResult) {
+  sOut.clear();
+  if (!m_bankEnc.bLoaded()) {
+    vResult.SetError(kErrEbics, NHostBridge::sMessageText(kMsgNoBankEncryptionKey));
+    return false;
+  }
+  NCrypto::CRsa rsa;
+  if (m_bankEnc.pCertificate) {
+    if (!rsa.bUseCertificate(*m_bankEnc.pCertificate, false)) {
+      SetToolkitError(vResult, kMsgUnexpected, rsa.sLastError(), kFnEncode, 2984);
+      return false;
+    }
+  } else if (!rsa.bImportPublicKey(*m_bankEnc.pPublicKey)) {
+    SetToolkitError(vResult, kMsgUnexpected, rsa.sLastError(), kFnEncode, 2992);
+    return false;
+  }
+  if (pTransactionKey) {
+    std::string sCipher;
+    if (!rsa.bEncrypt(sKey, sCipher)) {
+      SetToolkitError(vResult, kMsgUnexpected, rsa.sLastError(), kFnEncode, 3003);
+      return false;
+    }
+    *pTransactionKey = NCrypto::sBase64Encode(sCipher);
+  }
+  NCrypto::CCompressor zip;
+  std::string sCompressed;
+  if (!zip.bCompress(sData, sCompressed)) {
+    SetToolkitError(vResult, kMsgUnexpected, zip.sLastError(), kFnEncode, 3021);
+    return false;
+  }
+  NCrypto::CAes aes;
+  if (!aes.bSetKey(sKey, static_cast<unsigned>(8 * sKey.size())) ||
+      !aes.bEncryptToBase64(sCompressed, sOut)) {
+    SetToolkitError(vResult, kMsgUnexpected, aes.sLastError(), kFnEncode, 3038);
+    return false;
+  }
+  return true;
+}
+
+bool CEBICS::_bDecodeInflateOrderData(const std::string& sTransactionKey, const std::string& sOrderData,
+                                      std::string& sOut, CHostVariant& vResult) {
+  sOut.clear();
+  std::string sEncryptedKey;
+  NCrypto::CRsa rsa;
+  if (!NCrypto::bBase64Decode(sTransactionKey, sEncryptedKey)) {
+    SetToolkitError(vResult, kMsgUnexpected, "", kFnDecode, 3072);
+    return false;
+  }
+  SKeyPair& own = m_encCert.bLoaded() ? m_encCert : m_authCert;
+  if (!own.pCertificate || !rsa.bUseCertificate(*own.pCertificate, true)) {
+    SetToolkitError(vResult, kMsgUnexpected, rsa.sLastError(), kFnDecode, 3065);
+    return false;
+  }
+  std::string sKey;
+  if (!rsa.bDecrypt(sEncryptedKey, sKey)) {
+    SetToolkitError(vResult, kMsgUnexpected, rsa.sLastError(), kFnDecode, 3072);
+    return false;
+  }
+  NCrypto::CAes aes;
+  std::string sCompressed;
+  bool bOk = aes.bSetKey(sKey, static_cast<unsigned>(8 * sKey.size())) &&
+             aes.bDecryptFromBase64(sOrderData, sCompressed);
+  std::fill(sKey.begin(), sKey.end(), '\0');
+  if (!bOk) {
+    SetToolkitError(vResult, kMsgUnexpected, aes.sLastError(), kFnDecode, 3089);
+    return false;
+  }
+  NCrypto::CCompressor zip;
+  zip.SetMaxOutput(nMaxOrderData());
+  if (!zip.bDecompress(sCompressed, sOut)) {
+    SetToolkitError(vResult, kMsgUnexpected, zip.sLastError(), kFnDecode, 3103);
+    return false;
+  }
+  return true;
+}
+
+bool CEBICS::_bGetOrderData(NXml::CXmlDocument& response, const SResponseView& view,
+                            const std::string& sOrderData, std::string& sOut, CHostVariant& vResult) {
+  bool bDuplicate = false;
+  std::uint32_t iTransfer = view.iBody ? nUniqueChild(response, view.iBody, "DataTransfer", bDuplicate) : 0;
+  std::uint32_t iInfo = iTransfer ? nUniqueChild(response, iTransfer, "DataEncryptionInfo", bDuplicate) : 0;
+  std::uint32_t iDigest = iInfo ? nUniqueChild(response, iInfo, "EncryptionPubKeyDigest", bDuplicate) : 0;
+  std::string sDigest = iDigest ? response.GetData(iDigest) : "";
+  std::string sVersion = iDigest ? response.GetAttribute(iDigest, "Version") : "";
+  std::string sKey = sUniqueChildText(response, iInfo, "TransactionKey", bDuplicate);
+  if (bDuplicate || sOrderData.empty() || sDigest.empty() || sKey.empty() || sVersion != "E002") {
+    SetFormatError(vResult, kFnGetOrderData);
+    return false;
+  }
+  // The bank must have encrypted for our own E002 key.
+  const SKeyPair& own = m_encCert.bLoaded() ? m_encCert : m_authCert;
+  if (!bSameDigest(sDigest, sKeyDigest(own, "base64", false))) {
+    SetFormatError(vResult, kFnGetOrderData);
+    return false;
+  }
+  return _bDecodeInflateOrderData(sKey, sOrderData, sOut, vResult);
+}
+
+bool CEBICS::_bGetXMLOrderData(const std::string& sText, NXml::CXmlDocument& out, CHostVariant& vResult) {
+  out = NXml::CXmlDocument();
+  if (!out.SetDocument(std::string_view(sText), NXml::kCodePageUtf8)) {
+    SetFormatError(vResult, kFnGetXmlOrderData);  // position 2806
+    return false;
+  }
+  return true;
+}
+
+}  // namespace NEbics
