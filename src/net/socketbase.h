@@ -120,6 +120,7 @@ class CSocketBase {
   static constexpr std::uint32_t kDrainMaxMs = 3000;
 
  protected:
+  friend class CTLSChannel;  // records its own failures in the socket's record
   void ClearError() { m_stError = SSocketError(); }
   // Fills the record; dwSystemError 0 takes no system text.
   void SetError(std::uint32_t dwCode, std::uint32_t dwSystemError, const char* pszFile, int nLine,

@@ -268,7 +268,10 @@ std::uint32_t CTLSChannel::dwEncryptSend(const char* pData, std::size_t nLength,
     return kIoSuccess;
   }
   m_sLastError = NCrypto::sDrainOpenSslErrors();
-  return bIoOk(m_pState->dwLastIo) ? kIoFailure : m_pState->dwLastIo;
+  if (!bIoOk(m_pState->dwLastIo)) return m_pState->dwLastIo;
+  m_socket.SetError(kErrSendRecv, 0, __FILE__, __LINE__, __func__, m_sLastError);
+  m_socket.m_stError.sSystemText = m_sLastError;
+  return kIoFailure;
 }
 
 std::uint32_t CTLSChannel::dwReceiveDecrypt(char* pData, std::size_t nLength, std::size_t& nReceived) {
@@ -297,8 +300,10 @@ std::uint32_t CTLSChannel::dwReceiveDecrypt(char* pData, std::size_t nLength, st
   m_sLastError = NCrypto::sDrainOpenSslErrors();
   if (!bIoOk(m_pState->dwLastIo)) return m_pState->dwLastIo;
   // A connection closed without the close notification may have been cut.
-  if (m_pState->bPeerEof) return kIoLost;
-  return kIoFailure;
+  if (m_pState->bPeerEof) m_sLastError = "connexion fermée sans notification TLS";
+  m_socket.SetError(kErrSendRecv, 0, __FILE__, __LINE__, __func__, m_sLastError);
+  m_socket.m_stError.sSystemText = m_sLastError;
+  return m_pState->bPeerEof ? kIoLost : kIoFailure;
 }
 
 // A peer that has already gone leaves nothing to notify: that counts as done.
