@@ -1,5 +1,6 @@
 // libFuzzer harness for the JSON parser, writer and cursor.
-// fuzz-sources: src/foundation/json*.cpp src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp src/module/hostbridge.cpp
+// fuzz-sources: src/foundation/json*.cpp src/module/hostbridge.cpp
+// fuzz-sources: src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp
 // Build and run from the source root (fuzz/run.sh does the same for every harness):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc -Iinclude fuzz/json_fuzz.cpp \
 //     src/foundation/json*.cpp src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp \

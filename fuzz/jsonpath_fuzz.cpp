@@ -1,6 +1,7 @@
 // libFuzzer harness for the JSON path language.
 // Input: a path, then optionally "\n" and a JSON document (a built-in one otherwise).
-// fuzz-sources: src/foundation/json*.cpp src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp src/module/hostbridge.cpp
+// fuzz-sources: src/foundation/json*.cpp src/module/hostbridge.cpp
+// fuzz-sources: src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp
 // Build and run from the source root (fuzz/run.sh does the same for every harness):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc -Iinclude fuzz/jsonpath_fuzz.cpp \
 //     src/foundation/json*.cpp src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp \
