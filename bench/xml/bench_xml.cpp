@@ -71,21 +71,23 @@ void WalkOurs(NXml::CXmlDocument& doc, STally& t) {
 
 void BM_Ours(benchmark::State& state, const SDoc* pDoc) {
   STally t;
-  NXml::CXmlDocument doc(NXml::kModeUtf8);
+  std::size_t nMemory = 0, nIndex = 0;
   for (auto _ : state) {
+    // A fresh document each time, as the peers get.
+    NXml::CXmlDocument doc(NXml::kModeUtf8);
     if (!doc.SetDocument(pDoc->sText, NXml::kCodePageUtf8)) state.SkipWithError("parse failed");
     t = {};
     WalkOurs(doc, t);
     benchmark::DoNotOptimize(t);
+    nMemory = doc.nMemoryBytes();
+    nIndex = nMemory - doc.sGetText().capacity();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pDoc->sText.size()));
   state.counters["elements"] = static_cast<double>(t.nElements);
   state.counters["text_bytes"] = static_cast<double>(t.nTextBytes);
   // Memory held: text plus index, against the text size.
-  state.counters["mem_ratio"] =
-      static_cast<double>(doc.nMemoryBytes()) / static_cast<double>(pDoc->sText.size());
-  state.counters["index_MB"] =
-      static_cast<double>(doc.nMemoryBytes() - doc.sGetText().capacity()) / (1024.0 * 1024.0);
+  state.counters["mem_ratio"] = static_cast<double>(nMemory) / static_cast<double>(pDoc->sText.size());
+  state.counters["index_MB"] = static_cast<double>(nIndex) / (1024.0 * 1024.0);
 }
 
 // --- pugixml -----------------------------------------------------------------

@@ -9,7 +9,14 @@ namespace NXml {
 inline bool bXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A tag name ends at white space, "/", ">" or "<".
-inline bool bNameEnd(char c) { return bXmlSpace(c) || c == '/' || c == '>' || c == '<'; }
+struct SNameEndTable {
+  bool a[256] = {};
+  constexpr SNameEndTable() {
+    for (unsigned char c : {' ', '\t', '\r', '\n', '/', '>', '<'}) a[c] = true;
+  }
+};
+inline constexpr SNameEndTable kNameEndTable;
+inline bool bNameEnd(char c) { return kNameEndTable.a[static_cast<unsigned char>(c)]; }
 
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -87,7 +87,22 @@ void AppendEscaped(std::string& s, std::string_view sv, bool bAttribute) {
 }
 
 std::uint32_t nEntityCode(std::string_view svName) {
-  if (svName == "apos") return '\'';
+  // The five of XML first: they are nearly all a document holds.
+  switch (svName.size()) {
+    case 2:
+      if (svName == "lt") return '<';
+      if (svName == "gt") return '>';
+      break;
+    case 3:
+      if (svName == "amp") return '&';
+      break;
+    case 4:
+      if (svName == "quot") return '"';
+      if (svName == "apos") return '\'';
+      break;
+    default:
+      break;
+  }
   const SEntity* pBegin = g_aEntities;
   const SEntity* pEnd = g_aEntities + g_nEntities;
   const SEntity* p = std::lower_bound(pBegin, pEnd, svName, [](const SEntity& e, std::string_view sv) {

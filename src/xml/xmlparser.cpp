@@ -2,20 +2,12 @@
 
 #include <cstring>
 
+#include "xml/xmlchars.h"
 #include "xml/xmldocument.h"
 
 namespace NXml {
 
 namespace {
-
-// Bytes that end a tag name.
-struct SNameEnd {
-  bool a[256] = {};
-  constexpr SNameEnd() {
-    for (unsigned char c : {' ', '\t', '\r', '\n', '/', '>', '<'}) a[c] = true;
-  }
-};
-constexpr SNameEnd kNameEnd;
 
 // Bytes that stop the scan of a start tag.
 struct STagStop {
@@ -30,7 +22,7 @@ bool bNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
 }
 
-bool bSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool bSpace(char c) { return bXmlSpace(c); }
 
 const char* pFind(const char* p, const char* pEnd, std::string_view svWhat) {
   return static_cast<const char*>(
@@ -40,8 +32,6 @@ const char* pFind(const char* p, const char* pEnd, std::string_view svWhat) {
 bool bStartsWith(const char* p, const char* pEnd, std::string_view sv) {
   return static_cast<std::size_t>(pEnd - p) >= sv.size() && std::memcmp(p, sv.data(), sv.size()) == 0;
 }
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -193,7 +183,7 @@ const char* CXmlParser::pProcessingInstruction(const char* p) {
 
 const char* CXmlParser::pStartTag(const char* pTag) {
   const char* p = pTag + 1;
-  while (p < m_pEnd && !kNameEnd.a[static_cast<unsigned char>(*p)]) ++p;
+  while (p < m_pEnd && !bNameEnd(*p)) ++p;
   std::uint32_t nNameLength = static_cast<std::uint32_t>(p - pTag - 1);
   // Up to ">" outside quotes; "<" anywhere means the tag was never ended.
   while (p < m_pEnd) {
@@ -248,7 +238,7 @@ void CXmlParser::OpenElement(const char* pTag, const char* pTagEnd, std::uint32_
 
 const char* CXmlParser::pEndTag(const char* pTag) {
   const char* p = pTag + 2;
-  while (p < m_pEnd && !kNameEnd.a[static_cast<unsigned char>(*p)]) ++p;
+  while (p < m_pEnd && !bNameEnd(*p)) ++p;
   std::string_view svName(pTag + 2, static_cast<std::size_t>(p - pTag - 2));
   while (p < m_pEnd && bSpace(*p)) ++p;
   if (p >= m_pEnd || *p != '>') {
