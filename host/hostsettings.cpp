@@ -45,7 +45,7 @@ bool CHostSettings::bLoadFile(const std::string& sPath, std::string* pError) {
     if (s.empty() || s[0] == '#' || nEq == std::string::npos) continue;
     std::string sKey = sTrim(s.substr(0, nEq));
     if (!bPrivate && bIsSecretKey(sKey)) {
-      std::fprintf(stderr, "quirn: %s ignored: %s is readable by others (chmod 600)\n", sKey.c_str(),
+      std::fprintf(stderr, "settings: %s ignored: %s is readable by others (chmod 600)\n", sKey.c_str(),
                    sPath.c_str());
       continue;
     }
