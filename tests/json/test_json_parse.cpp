@@ -250,3 +250,20 @@ TEST(JsonParse, DeepestTreeIsWrittenAndWalked) {
 }
 
 }  // namespace
+
+namespace {
+
+// \u escapes follow the host's code page; a pair makes one character.
+TEST(JsonParse, EscapesFollowTheAnsiCodePage) {
+  struct SRestore {
+    ~SRestore() { NText::SetAnsiCodePage(NText::kCodePage1252); }
+  } restore;
+  NText::SetAnsiCodePage(NText::kCodePageUtf8);
+  EXPECT_EQ(Compact("\"\\u00e9\\u20ac\\ud83d\\ude00\\u0041\""),
+            "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+            "A\"");
+  NText::SetAnsiCodePage(NText::kCodePage1252);
+  EXPECT_EQ(Compact("\"\\u20ac\\u0080\\u00ff\""), "\"\x80?\xFF\"");
+}
+
+}  // namespace
