@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "webservice/ebics.h"
 #include "webservice/hostinterfaces.h"
 #include "webservice/module.h"
 
@@ -39,6 +40,22 @@ class CRecordingHost : public IHostServices {
   bool bOpenUrl(const char*) override { return false; }
 
   const SModuleResources* pResources = nullptr;
+};
+
+class CCountedHostObject : public IHostObject {
+ public:
+  explicit CCountedHostObject(IHostServices* p) : m_pServices(p) {}
+  ~CCountedHostObject() override = default;
+  std::uint32_t nAddRef() override { return ++nRef; }
+  std::uint32_t nRelease() override { return --nRef; }  // lives on the test's stack
+  IHostServices* pGetHostServices() override { return m_pServices; }
+  std::uint32_t nGetLanguage() override { return 0x040C; }
+  std::uint32_t dwGetSetting(const char*) override { return 0; }
+  void vGetSettingText(std::string* p, const char*) override { p->clear(); }
+  std::uint32_t nRef = 1;
+
+ private:
+  IHostServices* m_pServices;
 };
 
 class ModuleLibrary : public ::testing::Test {
@@ -123,6 +140,24 @@ TEST_F(ModuleLibrary, ModuleObjectWorks) {
   EXPECT_EQ(p->nAddRef(), 2u);
   EXPECT_EQ(p->nRelease(), 1u);
   EXPECT_EQ(p->nRelease(), 0u);
+}
+
+// A client made by the factory holds one reference for the caller and one on
+// the host object, and gives both back at its last release.
+TEST_F(ModuleLibrary, EbicsClientLifecycle) {
+  CRecordingHost host;
+  InterfModule* p = m_pfnInit(&host, nullptr);
+  ASSERT_NE(p, nullptr);
+  CCountedHostObject hostObject(&host);
+  auto* pEbics = static_cast<IEBICS*>(p->pCreateObject(kKindEbics, &hostObject, 0));
+  ASSERT_NE(pEbics, nullptr);
+  EXPECT_EQ(pEbics->nSlot0(), 1u);
+  EXPECT_EQ(hostObject.nRef, 2u);
+  EXPECT_EQ(pEbics->nAddRef(), 2u);
+  EXPECT_EQ(pEbics->nRelease(), 1u);
+  EXPECT_EQ(pEbics->nRelease(), 0u);
+  EXPECT_EQ(hostObject.nRef, 1u);
+  p->nRelease();
 }
 
 // Only pInitModule leaves the library: the rest of its code is hidden.
