@@ -281,8 +281,15 @@ bool CXmlDocument::SetData(std::uint32_t iPos, std::string_view svData, std::uin
     c = iNext;
   }
   m_index[iPos].iFirstChild = 0;
-  if (m_iParent == iPos) m_iMain = 0;
-  if (m_iMain == iPos) m_iChild = 0;
+  // A cursor that was inside the removed children comes back to the element.
+  for (std::uint32_t i : {m_iParent, m_iMain, m_iChild}) {
+    if (i && !m_index.bValid(i)) {
+      m_iParent = m_index[iPos].iParent;
+      m_iMain = iPos;
+      m_iChild = 0;
+      break;
+    }
+  }
   std::string s;
   if (dwFlags & kAddCData) {
     AppendCData(s, svData);

@@ -1,6 +1,7 @@
 // Document state, cursor moves, finds and reads.
 #include "xml/xmldocument.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/codepage.h"
@@ -86,6 +87,7 @@ bool CXmlDocument::bMatches(std::uint32_t iPos, std::string_view svName, std::st
 
 std::uint32_t CXmlDocument::nFindAfter(std::uint32_t iParent, std::uint32_t iAfter, std::string_view svName,
                                        std::string_view svPrefix) const {
+  if ((iAfter && !m_index.bValid(iAfter)) || (iParent && !m_index.bValid(iParent))) return 0;
   std::uint32_t i = iAfter ? m_index[iAfter].iNext : m_index[iParent].iFirstChild;
   for (; i; i = m_index[i].iNext) {
     if (bMatches(i, svName, svPrefix)) return i;
@@ -218,8 +220,9 @@ std::string_view CXmlDocument::svGetData(std::uint32_t iPos, std::string& sScrat
     return svContent;
   std::uint32_t nPos = nStart;
   for (std::uint32_t i = e.iFirstChild; i; i = m_index[i].iNext) {
-    AppendText(sScratch, svText.substr(nPos, m_index[i].nStart - nPos), bIsUtf8());
-    nPos = m_index[i].nEnd();
+    if (m_index[i].nStart >= nPos)
+      AppendText(sScratch, svText.substr(nPos, m_index[i].nStart - nPos), bIsUtf8());
+    nPos = std::max(nPos, m_index[i].nEnd());
   }
   if (nPos < nEnd) AppendText(sScratch, svText.substr(nPos, nEnd - nPos), bIsUtf8());
   return sScratch;

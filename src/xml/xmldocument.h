@@ -41,8 +41,8 @@ inline constexpr std::uint8_t kModeUtf8 = 4;
 inline constexpr std::uint32_t kDocIgnoreCase = 8;    // names compare without regard to case
 inline constexpr std::uint32_t kDocReadStream = 16;   // read stream: building fails
 inline constexpr std::uint32_t kDocWriteStream = 32;  // write stream: backwards moves and finds fail
-inline constexpr std::uint32_t kDocIgnorePrefix =
-    0x400;  // "X" matches "p:X"; tag names returned without prefix
+// "X" matches "p:X"; tag names are returned without their prefix.
+inline constexpr std::uint32_t kDocIgnorePrefix = 0x400;
 inline constexpr std::uint32_t kDocNoLineBreaks = 0x800;  // no CR LF before added elements
 
 // Element-adding flags (per call).
@@ -76,6 +76,8 @@ class CXmlDocument {
   std::uint8_t nGetMode() const { return m_nMode; }
   bool bIsUtf8() const { return (m_nMode & kModeUtf8) != 0; }
   std::uint32_t dwGetDocFlags() const { return m_dwDocFlags; }
+  // kDocIgnoreCase also makes the next parse match end tags without regard
+  // to case; the stream flags only make the operations named above fail.
   void SetDocFlags(std::uint32_t dwFlags) { m_dwDocFlags = dwFlags; }
 
   // --- Whole document -----------------------------------------------------
