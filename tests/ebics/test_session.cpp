@@ -24,11 +24,7 @@ class EbicsSession : public ::testing::TestWithParam<SVersionCase> {
     const SVersionCase& c = GetParam();
     m_pClient = NewClient(m_host.pHostObject(), c.nVersion, m_bank.sUrl(), "PARTNER1",
                           std::string("USER") + c.pszVersion);
-    m_pClient->SetPostObserverForTesting([this](const std::string& s) {
-      m_aRequests.push_back(s);
-      if (std::getenv("EBICS_TEST_DUMP"))
-        sWriteFile("/tmp/ebics-dump-" + std::to_string(m_aRequests.size()) + ".xml", s);
-    });
+    m_pClient->SetPostObserverForTesting([this](const std::string& s) { m_aRequests.push_back(s); });
   }
 
   // Every posted request validates against its version's schema (HEV: H000).
@@ -44,6 +40,7 @@ class EbicsSession : public ::testing::TestWithParam<SVersionCase> {
   NTestSupport::CScopedHost m_host;
   CBank m_bank;
   ClientPtr m_pClient;
+  std::string m_sUser;
   std::vector<std::string> m_aRequests;
 };
 
@@ -64,7 +61,10 @@ TEST_P(EbicsSession, SubscriberLifeAgainstTheBank) {
   EXPECT_EQ(vAuthKey.sFileName(), std::string("SIMBANK_") + c.pszVersion + "X002.der");
 
   ASSERT_TRUE(m_pClient->bExecute_HPD(false, &v)) << v.sErrorMessage();
-  EXPECT_FALSE(v.aList().empty());
+  ASSERT_FALSE(v.aList().empty());
+  EXPECT_EQ(v.aList()[0].aList()[0].sText(), "Protocol");
+  ASSERT_TRUE(m_pClient->bExecute_HPD(true, &v)) << v.sErrorMessage();
+  EXPECT_NE(v.sText().find("HPDResponseOrderData"), std::string::npos);
   for (auto pfn :
        {&CEBICS::bExecute_HAA, &CEBICS::bExecute_HTD, &CEBICS::bExecute_HKD, &CEBICS::bExecute_HAC}) {
     ASSERT_TRUE(((*m_pClient).*pfn)(false, &v)) << v.sErrorMessage();
@@ -111,6 +111,11 @@ TEST_P(EbicsSession, SubscriberLifeAgainstTheBank) {
   }
   CHostVariant vNew(Keys().sNewSignaturePfx);
   ASSERT_TRUE(m_pClient->bExecute_PUB(&vNew, bH005, &v)) << v.sErrorMessage();
+  ASSERT_TRUE(m_pClient->bExecute_SPR(m_sUser.c_str(), &v)) << v.sErrorMessage();
+  EXPECT_TRUE(v.bGetBool());
+  // Suspended: the bank refuses the next order.
+  EXPECT_FALSE(m_pClient->bExecute_HAA(false, &v));
+  EXPECT_NE(v.sErrorMessage().find("code 91002"), std::string::npos) << v.sErrorMessage();
   ExpectRequestsValid();
 }
 
