@@ -24,7 +24,10 @@ bool CModuleLoader::bLoad(const std::string& sPath, IHostServices* pHost, std::u
                           std::uint32_t dwRequiredModuleVersion) {
   Unload();
   m_sError.clear();
-  m_hLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The module's REST library keeps worker threads that may still run its
+  // code after the last release, so the code stays mapped until the process
+  // ends; dlclose then only drops the handle.
+  m_hLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!m_hLibrary) {
     const char* psz = dlerror();
     m_sError = psz ? psz : "cannot load " + sPath;
