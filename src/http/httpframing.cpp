@@ -48,7 +48,8 @@ EScan ScanTrailers(const char* p, std::size_t n, std::size_t nStart, SChunkScan&
     return EScan::Complete;
   }
   std::size_t nEnd = nFindHeadEnd(p, n, nStart);
-  if (nEnd == std::string_view::npos) return n - nStart > nMaxTrailer ? EScan::TooLarge : EScan::NeedMore;
+  // Until the terminator can no longer start within the limit, more may still come.
+  if (nEnd == std::string_view::npos) return n - nStart > nMaxTrailer + 3 ? EScan::TooLarge : EScan::NeedMore;
   if (nEnd - nStart > nMaxTrailer) return EScan::TooLarge;
   scan.nEnd = nEnd + 4;
   return EScan::Complete;

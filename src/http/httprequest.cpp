@@ -212,7 +212,8 @@ void CHTTPRequest::PrepareBody(std::string& sBody) {
 
 void CHTTPRequest::BeforeWrite() {
   m_bQueryInBody = false;
-  if (!m_sHost.empty()) Cookies().BindTo(m_sHost, m_sPath);
+  // The caller's own cookies belong to the server the request first goes to, on every path.
+  if (!m_sHost.empty()) Cookies().BindTo(m_sHost, "/");
 }
 
 bool CHTTPRequest::bWriteStartLine(std::string& sOut) {

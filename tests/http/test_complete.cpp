@@ -180,3 +180,22 @@ TEST(HttpComplete, ReusedForTheNextMessage) {
   EXPECT_EQ(Check(check, sThird, sThird.size()), kCheckComplete);
   EXPECT_EQ(check.nMessageEnd(), sThird.size());
 }
+
+// Trailers as long as the limit allows complete, fed byte by byte or at once.
+TEST(HttpComplete, TrailersAtTheLimit) {
+  SMessageLimits limits;
+  limits.nMaxHeadBytes = 256;
+  std::string sHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n";
+  std::string sTrailer = "X-T: " + std::string(256 - 5, 'v');  // the block before its final CRLF CRLF
+  for (std::size_t nExtra : {0u, 1u}) {
+    std::string s = sHead + sTrailer + std::string(nExtra, 'v') + "\r\n\r\n";
+    CCompletenessCheck pieces(EMessageKind::Answer), whole(EMessageKind::Answer);
+    pieces.SetLimits(limits);
+    whole.SetLimits(limits);
+    int nResult = kCheckIncomplete;
+    for (std::size_t n = 1; n <= s.size() && nResult == kCheckIncomplete; ++n) nResult = Check(pieces, s, n);
+    int nExpected = nExtra ? kCheckMalformed : kCheckComplete;
+    EXPECT_EQ(nResult, nExpected) << nExtra;
+    EXPECT_EQ(Check(whole, s, s.size()), nExpected) << nExtra;
+  }
+}

@@ -76,6 +76,8 @@ TEST(HttpCookies, CallerCookiesBindToTheFirstHost) {
   request.SetServer("first.example", 80, false);
   ASSERT_EQ(request.nAddHeaderLines("Set-Cookie: mine=1\r\nX-A: b\r\n"), 0u);
   EXPECT_EQ(CookieLine(request), "mine=1");
+  ASSERT_TRUE(request.bSetTarget("http://first.example/other/path"));
+  EXPECT_EQ(CookieLine(request), "mine=1");
   ASSERT_TRUE(request.bSetTarget("http://second.example/"));
   EXPECT_EQ(CookieLine(request), "");
 }

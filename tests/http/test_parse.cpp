@@ -190,3 +190,24 @@ TEST(HttpParse, SetCookieGoesToTheJar) {
   EXPECT_EQ(answer.Cookies().sAllCookies(), "a=1; b=2");
   EXPECT_EQ(answer.pGetHeader(kHdrSetCookie), nullptr);
 }
+
+// Every prefix of a message framed by length or chunks is refused; the whole
+// message parses, and so does the whole message with more bytes after it.
+TEST(HttpParse, PrefixesAtEveryByte) {
+  const std::string kSamples[] = {
+      "HTTP/1.1 200 OK\r\nContent-Type: multipart/related; boundary=b; start=\"<r>\"\r\nContent-Length: "
+      "65\r\n\r\n"
+      "--b\r\nContent-ID: <r>\r\nContent-Type: text/plain\r\n\r\nroot\r\n--b--\r\n\r\n",
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "3\r\nabc\r\n2;x\r\nde\r\n0\r\nT: 1\r\n\r\n",
+  };
+  for (const std::string& s : kSamples) {
+    CHTTPAnswer whole;
+    ASSERT_EQ(whole.nParse(s), 0u) << whole.sError();
+    EXPECT_EQ(CHTTPAnswer().nParse(s + "HTTP/1.1 200 OK\r\n"), 0u);
+    for (std::size_t n = 0; n < s.size(); ++n) {
+      CHTTPAnswer answer;
+      EXPECT_NE(answer.nParse(std::string_view(s).substr(0, n)), 0u) << "prefix " << n << " of " << s;
+    }
+  }
+}
