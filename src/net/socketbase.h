@@ -143,7 +143,8 @@ class CSocketBase {
   std::unique_ptr<CTLSChannel> m_pTLS;
 
  private:
-  std::uint32_t _dwReceiveStep(std::string& sBuffer, std::size_t nWant);
+  std::uint32_t _dwReceiveStep(std::string& sBuffer, std::size_t& nUsed, std::size_t nWant);
+  std::uint32_t _dwReceiveInto(std::string& sBuffer, std::size_t& nUsed, const FnCompleteness& fnCheck);
   std::uint32_t dwFailureWord(int nErrno, const char* pszFunction, int nLine);
 };
 
