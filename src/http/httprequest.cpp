@@ -1,5 +1,7 @@
 #include "http/httprequest.h"
 
+#include <algorithm>
+
 #include "foundation/textutil.h"
 #include "module/hostbridge.h"
 
@@ -128,7 +130,51 @@ bool CHTTPRequest::ParseQuery(std::string_view sText) {
   return true;
 }
 
+namespace {
+
+// "user:password@host:port" (the host may be an IPv6 literal in brackets):
+// the user information goes out, host and port stay. False when the host
+// is missing or holds blanks or separators, or the port is not 1..65535.
+bool SplitAuthority(std::string_view sAuthority, std::string& sHostOut, std::uint32_t& nPort,
+                    std::string* psUser, std::string* psPassword) {
+  std::size_t nAt = sAuthority.rfind('@');
+  if (nAt != std::string_view::npos) {
+    std::string_view sUserInfo = sAuthority.substr(0, nAt);
+    std::size_t nColon = sUserInfo.find(':');
+    if (psUser) NText::UrlDecode(sUserInfo.substr(0, nColon), *psUser);
+    if (psPassword && nColon != std::string_view::npos)
+      NText::UrlDecode(sUserInfo.substr(nColon + 1), *psPassword);
+    sAuthority.remove_prefix(nAt + 1);
+  }
+  std::string_view sHost = sAuthority, sPort;
+  bool bPortFollows = false;
+  if (!sAuthority.empty() && sAuthority.front() == '[') {
+    std::size_t nClose = std::min(sAuthority.find(']'), sAuthority.size());
+    sHost = sAuthority.substr(1, nClose - 1);
+    std::string_view sAfter = sAuthority.substr(std::min(nClose + 1, sAuthority.size()));
+    if (!sAfter.empty() && sAfter.front() != ':') return false;
+    bPortFollows = !sAfter.empty();
+    if (bPortFollows) sPort = sAfter.substr(1);
+  } else if (std::size_t nColon = sAuthority.rfind(':'); nColon != std::string_view::npos) {
+    sHost = sAuthority.substr(0, nColon);
+    sPort = sAuthority.substr(nColon + 1);
+  }
+  if (!sPort.empty()) {
+    if (sPort.size() > 5 || sPort.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    unsigned long n = std::stoul(std::string(sPort));
+    if (n == 0 || n > 65535) return false;
+    nPort = static_cast<std::uint32_t>(n);
+  }
+  if (sHost.empty() || sHost.find_first_of(std::string_view(" \t\r\n\0/\\", 7)) != std::string_view::npos)
+    return false;
+  sHostOut = std::string(sHost);
+  return true;
+}
+
+}  // namespace
+
 bool CHTTPRequest::bSetTarget(std::string_view sUrl, std::string* psUser, std::string* psPassword) {
+  m_error.Clear();
   m_bQueryInBody = false;
   std::string_view sRest = sUrl;
   bool bHttps = bStartsWithNoCase(sUrl, "https://");
@@ -137,41 +183,11 @@ bool CHTTPRequest::bSetTarget(std::string_view sUrl, std::string* psUser, std::s
     std::size_t nAuthorityEnd = sRest.find_first_of("/?#");
     std::string_view sAuthority = sRest.substr(0, nAuthorityEnd);
     sRest = nAuthorityEnd == std::string_view::npos ? std::string_view() : sRest.substr(nAuthorityEnd);
-    std::size_t nAt = sAuthority.rfind('@');
-    if (nAt != std::string_view::npos) {
-      std::string_view sUserInfo = sAuthority.substr(0, nAt);
-      std::size_t nColon = sUserInfo.find(':');
-      if (psUser) NText::UrlDecode(sUserInfo.substr(0, nColon), *psUser);
-      if (psPassword && nColon != std::string_view::npos)
-        NText::UrlDecode(sUserInfo.substr(nColon + 1), *psPassword);
-      sAuthority.remove_prefix(nAt + 1);
-    }
-    std::string_view sHost = sAuthority, sPort;
-    if (!sAuthority.empty() && sAuthority.front() == '[') {
-      std::size_t nClose = sAuthority.find(']');
-      if (nClose == std::string_view::npos) nClose = sAuthority.size();
-      sHost = sAuthority.substr(1, nClose - 1);
-      if (nClose + 1 < sAuthority.size() && sAuthority[nClose + 1] == ':')
-        sPort = sAuthority.substr(nClose + 2);
-      else if (nClose + 1 < sAuthority.size())
-        sHost = {};
-    } else if (std::size_t nColon = sAuthority.rfind(':'); nColon != std::string_view::npos) {
-      sHost = sAuthority.substr(0, nColon);
-      sPort = sAuthority.substr(nColon + 1);
-    }
+    std::string sHost;
     std::uint32_t nPort = bHttps ? 443 : 80;
-    if (!sPort.empty()) {
-      std::uint64_t n = 0;
-      bool bDigits = sPort.size() <= 5 && sPort.find_first_not_of("0123456789") == std::string_view::npos;
-      if (bDigits) n = std::stoul(std::string(sPort));
-      if (!bDigits || n == 0 || n > 65535) sHost = {};
-      nPort = static_cast<std::uint32_t>(n);
-    }
-    bool bBadHost =
-        sHost.empty() || sHost.find_first_of(std::string_view(" \t\r\n\0/\\", 7)) != std::string_view::npos;
-    if (bBadHost)
+    if (!SplitAuthority(sAuthority, sHost, nPort, psUser, psPassword))
       return m_error.Fail(kErrMalformed, NHostBridge::sMessageText(kMsgBadTarget, std::string(sUrl).c_str()));
-    SetServer(std::string(sHost), nPort, bHttps);
+    SetServer(std::move(sHost), nPort, bHttps);
   }
   std::size_t nHash = sRest.find('#');
   if (nHash != std::string_view::npos) sRest = sRest.substr(0, nHash);  // fragments are never sent

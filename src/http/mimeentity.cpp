@@ -78,6 +78,8 @@ std::string sDecodeTransfer(std::string_view sEncoding, std::string_view sBytes)
 
 namespace {
 
+constexpr std::size_t kMaxBoundary = 70;
+
 bool ToAnsi(std::string& s, std::uint32_t nCodePage, SHttpError& err) {
   std::uint32_t nAnsi = NText::AnsiCodePage();
   if (nCodePage == nAnsi) return true;
@@ -135,7 +137,9 @@ bool DecodeMultipart(CMimeEntity& entity, std::string_view sBytes, SDecodeContex
     return err.Fail(kErrTooLarge, NHostBridge::sMessageText(kMsgNestingTooDeep, sLimit.c_str()));
   }
   std::string sBoundary = entity.Headers().pGet(kHdrContentType)->sParam(0, "boundary");
-  if (sBoundary.empty()) return err.Fail(kErrMultipart, NHostBridge::sMessageText(kMsgNoBoundary));
+  // RFC 2046 allows 1 to 70 characters; a longer one would only make the delimiter search slow.
+  if (sBoundary.empty() || sBoundary.size() > kMaxBoundary)
+    return err.Fail(kErrMultipart, NHostBridge::sMessageText(kMsgNoBoundary));
   std::string sDelimiter = "--" + sBoundary;
   std::size_t nPos = FindDelimiter(sBytes, sDelimiter, 0);
   if (nPos == std::string_view::npos)

@@ -134,6 +134,11 @@ TEST(HttpMime, NestingLimit) {
 TEST(HttpMime, BadMultipartBodies) {
   CHTTPAnswer noBoundary;
   EXPECT_EQ(noBoundary.nParse(Answer("multipart/mixed", "--x\r\n\r\na\r\n--x--")), kErrMultipart);
+  CHTTPAnswer longBoundary;
+  std::string sLong(71, 'b');
+  EXPECT_EQ(longBoundary.nParse(Answer("multipart/mixed; boundary=" + sLong,
+                                       "--" + sLong + "\r\n\r\na\r\n--" + sLong + "--")),
+            kErrMultipart);
   CHTTPAnswer noDelimiter;
   EXPECT_EQ(noDelimiter.nParse(Answer("multipart/mixed; boundary=x", "no delimiter here")), kErrMultipart);
   // Without its closing delimiter the last part runs to the end of the body.
