@@ -157,6 +157,11 @@ class CEBICS final : public IEBICS {
     m_fnPostObserver = std::move(fn);
   }
 
+  // Parses the answer into doc and checks the return code of the named
+  // element, or of header/mutable then body when pszElement is null.
+  bool _bReturnCodeOk(const std::string& sResponse, const char* pszElement, NXml::CXmlDocument& doc,
+                      long& nCode, CHostVariant& vResult);
+
   // Loading (done once each).
   NCrypto::CCertificate* __pLoadCertSignature(CHostVariant& vResult);
   bool _bLoadCertificat(bool bEncryption, CHostVariant& vResult);
@@ -194,8 +199,6 @@ class CEBICS final : public IEBICS {
   std::uint64_t nMaxOrderData() const;
 
   // Return codes (ebicsreturncode.cpp).
-  bool _bReturnCodeOk(const std::string& sResponse, const char* pszElement, NXml::CXmlDocument& doc,
-                      long& nCode, CHostVariant& vResult);
   bool __bReturnCodeOk(NXml::CXmlDocument& doc, const char* pszElement, long& nCode, bool& bDone,
                        CHostVariant& vResult);
 

@@ -3,6 +3,9 @@
 // suspension. Every request the client posts is checked against the
 // official schema of its version.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "ebicstest.h"
 #include "tests/support/scopedhost.h"
@@ -22,8 +25,8 @@ class EbicsSession : public ::testing::TestWithParam<SVersionCase> {
   void SetUp() override {
     ASSERT_TRUE(m_bank.bRunning());
     const SVersionCase& c = GetParam();
-    m_pClient = NewClient(m_host.pHostObject(), c.nVersion, m_bank.sUrl(), "PARTNER1",
-                          std::string("USER") + c.pszVersion);
+    m_sUser = std::string("USER") + c.pszVersion;
+    m_pClient = NewClient(m_host.pHostObject(), c.nVersion, m_bank.sUrl(), "PARTNER1", m_sUser);
     m_pClient->SetPostObserverForTesting([this](const std::string& s) { m_aRequests.push_back(s); });
   }
 
@@ -59,6 +62,19 @@ TEST_P(EbicsSession, SubscriberLifeAgainstTheBank) {
   CHostVariant vAuthKey;
   m_pClient->GetBankAuthenticationKey(&vAuthKey);
   EXPECT_EQ(vAuthKey.sFileName(), std::string("SIMBANK_") + c.pszVersion + "X002.der");
+  // Saved and read back by a new client under the same names.
+  std::string sDir = sTempDir() + "/keys-" + c.pszVersion + "/";
+  std::filesystem::create_directories(sDir);
+  ASSERT_TRUE(m_pClient->bSaveBankKeys(sDir.c_str(), &v)) << v.sErrorMessage();
+  struct stat st {};
+  ASSERT_EQ(::stat((sDir + vAuthKey.sFileName()).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ClientPtr pReloaded = NewClient(m_host.pHostObject(), c.nVersion, m_bank.sUrl(), "PARTNER1", m_sUser);
+  pReloaded->LoadBankKeys(sDir.c_str());
+  for (std::uint32_t nKey : {kEbicsKeyBankAuthentication, kEbicsKeyBankEncryption}) {
+    EXPECT_NE(pReloaded->sGetKeyDigest(nKey, false), "");
+    EXPECT_EQ(pReloaded->sGetKeyDigest(nKey, false), m_pClient->sGetKeyDigest(nKey, false));
+  }
 
   ASSERT_TRUE(m_pClient->bExecute_HPD(false, &v)) << v.sErrorMessage();
   ASSERT_FALSE(v.aList().empty());
@@ -111,7 +127,13 @@ TEST_P(EbicsSession, SubscriberLifeAgainstTheBank) {
   }
   CHostVariant vNew(Keys().sNewSignaturePfx);
   ASSERT_TRUE(m_pClient->bExecute_PUB(&vNew, bH005, &v)) << v.sErrorMessage();
-  ASSERT_TRUE(m_pClient->bExecute_SPR(m_sUser.c_str(), &v)) << v.sErrorMessage();
+  // The bank now knows the new signature key: a client holding it suspends the subscriber.
+  ClientPtr pNewKey = NewClient(m_host.pHostObject(), c.nVersion, m_bank.sUrl(), "PARTNER1", m_sUser);
+  CHostVariant vNewSig(Keys().sNewSignaturePfx);
+  pNewKey->SetSignatureCertificate(&vNewSig);
+  pNewKey->LoadBankKeys(sDir.c_str());
+  pNewKey->SetPostObserverForTesting([this](const std::string& s) { m_aRequests.push_back(s); });
+  ASSERT_TRUE(pNewKey->bExecute_SPR(m_sUser.c_str(), &v)) << v.sErrorMessage();
   EXPECT_TRUE(v.bGetBool());
   // Suspended: the bank refuses the next order.
   EXPECT_FALSE(m_pClient->bExecute_HAA(false, &v));
