@@ -1,6 +1,6 @@
 // libFuzzer harness for the XML document: parse, walk every element reading
 // names, attributes and data, then edit the document and check that the index
-// still matches the text.
+// still matches the text; and decode the input as a file's bytes.
 // fuzz-sources: src/xml/*.cpp src/foundation/codepage.cpp src/foundation/codepage_iconv.cpp
 // fuzz-sources: src/foundation/compare.cpp
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "xml/xmldocument.h"
+#include "xml/xmlencoding.h"
 
 namespace {
 
@@ -118,5 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   }
   std::string sOut;
   doc.GetDocument(sOut);
+
+  // The same bytes as a file's: marks, NUL bytes, declared encodings.
+  std::string sBytes(sv);
+  NXml::CResultList results;
+  NXml::DecodeFileBytes(sBytes, nControl & 1, results);
+  results.sText();
+  results.sXml();
   return 0;
 }
