@@ -115,6 +115,44 @@ TEST(XmlBuild, DocumentFlagWithoutLineBreaks) {
   ExpectIndexMatchesText(doc);
 }
 
+// Saved positions name elements, not offsets: they stay right while text
+// is inserted before them (how request documents fill OrderDetails and body).
+TEST(XmlBuild, SavedPositionsSurviveEdits) {
+  CXmlDocument doc;
+  doc.SetDocFlags(NXml::kDocNoLineBreaks);
+  doc.SetDocument("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+  ASSERT_TRUE(doc.AddElement("ebicsRequest"));
+  ASSERT_TRUE(doc.IntoElement());
+  ASSERT_TRUE(doc.AddElement("header"));
+  ASSERT_TRUE(doc.IntoElement());
+  ASSERT_TRUE(doc.AddElement("static"));
+  ASSERT_TRUE(doc.IntoElement());
+  ASSERT_TRUE(doc.AddElement("HostID", "", "BANK"));
+  ASSERT_TRUE(doc.AddElement("OrderDetails"));
+  ASSERT_TRUE(doc.IntoElement());
+  ASSERT_TRUE(doc.SavePosition("OrderDetails"));
+  ASSERT_TRUE(doc.OutOfElement());
+  ASSERT_TRUE(doc.OutOfElement());
+  ASSERT_TRUE(doc.OutOfElement());
+  ASSERT_TRUE(doc.AddElement("body"));
+  ASSERT_TRUE(doc.IntoElement());
+  ASSERT_TRUE(doc.SavePosition("body"));
+  ASSERT_TRUE(doc.RestorePosition("OrderDetails"));
+  ASSERT_TRUE(doc.AddElement("OrderType", "", "FDL"));
+  ASSERT_TRUE(doc.AddElement("OrderAttribute", "", "DZHNN"));
+  ASSERT_TRUE(doc.RestorePosition("body"));
+  ASSERT_TRUE(doc.AddElement("DataTransfer"));
+  ASSERT_TRUE(doc.RestorePosition("OrderDetails"));
+  ASSERT_TRUE(doc.AddSubDocument("<FDLOrderParams><FileFormat>camt.054</FileFormat></FDLOrderParams>"));
+  EXPECT_EQ(
+      doc.sGetText(),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ebicsRequest><header><static><HostID>BANK</HostID>"
+      "<OrderDetails><OrderType>FDL</OrderType><OrderAttribute>DZHNN</OrderAttribute><FDLOrderParams>"
+      "<FileFormat>camt.054</FileFormat></FDLOrderParams></OrderDetails></static></header><body>"
+      "<DataTransfer></DataTransfer></body></ebicsRequest>");
+  ExpectIndexMatchesText(doc);
+}
+
 TEST(XmlBuild, SetAttributeAddsReplacesAndEscapes) {
   CXmlDocument doc;
   ASSERT_TRUE(doc.SetDocument("<r><a x='1' y=\"2\"/><b z=3>t</b></r>"));
