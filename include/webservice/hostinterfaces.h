@@ -86,6 +86,11 @@ class IHostServices {
   virtual IFormula* pCompileFormula(const char* pszText, CHostVariant* pError) = 0;
   // Opens a URL in the user's browser (the shell object).
   virtual bool bOpenUrl(const char* pszUrl) = 0;
+  // Progress of long work, such as the segments of an EBICS transfer: nDone
+  // of nTotal steps of pszTask. Hosts that show nothing keep this default.
+  virtual void vReportProgress(const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal) {
+    (void)pszTask, (void)nDone, (void)nTotal;
+  }
 
  protected:
   virtual ~IHostServices() = default;

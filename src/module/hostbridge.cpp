@@ -52,6 +52,10 @@ void SetErrorMessage(CHostVariant& v, std::uint32_t dwCode, std::uint32_t nNumbe
   v.SetError(dwCode, sMessageText(nNumber, psz1, psz2));
 }
 
+void ReportProgress(const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal) {
+  if (g_pServices) g_pServices->vReportProgress(pszTask, nDone, nTotal);
+}
+
 void SetHostLabel(std::string sLabel) { HostLabel() = std::move(sLabel); }
 const std::string& sHostLabel() { return HostLabel(); }
 

@@ -28,6 +28,9 @@ std::string sMessageText(std::uint32_t nNumber, const char* psz1 = nullptr, cons
 void SetErrorMessage(CHostVariant& v, std::uint32_t dwCode, std::uint32_t nNumber, const char* psz1 = nullptr,
                      const char* psz2 = nullptr);
 
+// Tells the host how far long work has come (no-op without a host).
+void ReportProgress(const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal);
+
 // The host's name-and-version text, written into every log line.
 void SetHostLabel(std::string sLabel);
 const std::string& sHostLabel();

@@ -142,6 +142,8 @@ std::string ResultText(const SEbicsOptions& o, const CHostVariant& v) {
 bool bWriteOutput(const std::string& sPath, const std::string& sData, std::string& sError) {
   if (sPath.empty() || sPath == "-") {
     std::fwrite(sData.data(), 1, sData.size(), stdout);
+    // A terminal prompt should not follow the data on its last line.
+    if (!sData.empty() && sData.back() != '\n' && isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     return std::fflush(stdout) == 0;
   }
   std::string sTemp = sPath + ".part";
