@@ -27,15 +27,22 @@ struct STempDir {
   }
 };
 
+// Keys live in the build tree: every test process (ctest runs one per test)
+// reuses them instead of making four RSA keys again.
 std::string sMakePfx(const char* pszName, std::uint32_t dwUsage) {
+  std::string sDir = std::string(WS_BINARY_DIR) + "/tests/ebics/keys";
+  std::string sPath = sDir + "/" + pszName + ".pfx";
+  NCrypto::CCertificate cert;
+  if (cert.bLoadPkcs12(sReadFile(sPath))) return sPath;
   NCrypto::SSelfSignedRequest req;
   req.sCommonName = pszName;
   req.sOrganisation = "QUIRN tests";
   req.dwKeyUsage = dwUsage;
-  NCrypto::CCertificate cert;
   std::string sError, sPfx;
   if (!NCrypto::bCreateSelfSigned(req, cert, sError) || !cert.bExportPkcs12(sPfx, "")) return "";
-  return sWriteFile(std::string(pszName) + ".pfx", sPfx);
+  std::string sTemp = sWriteFile(sDir + "/" + pszName + ".pfx.tmp" + std::to_string(::getpid()), sPfx);
+  std::filesystem::rename(sTemp, sPath);  // concurrent processes: the last whole file wins
+  return sPath;
 }
 
 }  // namespace
