@@ -2,8 +2,10 @@
 # Builds and runs every fuzz/*_fuzz.cpp harness under ASan and UBSan for a
 # bounded time each: ./fuzz/run.sh [seconds per harness, default 60] [name...]
 # A harness names the sources it needs on "// fuzz-sources:" lines (globs,
-# relative to the repository), or in a clang++ command in its opening comment. Seeds come from fuzz/corpus/<name>/; the
-# growing corpus and any crash inputs stay in build-fuzz/.
+# relative to the repository), or in a clang++ command in its opening
+# comment. Seeds come from fuzz/corpus/<name>/; the growing corpus and any
+# crash inputs stay in build-fuzz/. Exit status 1 when a harness failed to
+# build or found a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -47,7 +49,11 @@ for harness in fuzz/*_fuzz.cpp; do
   name=$(basename "$harness" _fuzz.cpp)
   if ((${#ONLY[@]})) && [[ ! " ${ONLY[*]} " == *" $name "* ]]; then continue; fi
   echo "== $name: building" >&2
-  build "$name" "$harness"
+  if ! build "$name" "$harness"; then
+    echo "== $name: BUILD FAILED" >&2
+    status=1
+    continue
+  fi
   corpus=$OUT/corpus/$name
   artifacts=$OUT/artifacts/$name/
   mkdir -p "$corpus" "$artifacts"
