@@ -22,6 +22,18 @@ std::string sDocumentUtf8(const CXmlDocument& doc) {
   return s;
 }
 
+// header, body/ReturnCode and body/DataTransfer/DataEncryptionInfo carry
+// authenticate="true" whenever they are present.
+bool bSignedPlacesCovered(CXmlDocument& doc, const SResponseView& view) {
+  if (!bHasAuthenticate(doc, view.iHeader)) return false;
+  if (!view.iBody) return true;
+  bool bDuplicate = false;
+  std::uint32_t iCode = nUniqueChild(doc, view.iBody, "ReturnCode", bDuplicate);
+  std::uint32_t iTransfer = nUniqueChild(doc, view.iBody, "DataTransfer", bDuplicate);
+  std::uint32_t iInfo = iTransfer ? nUniqueChild(doc, iTransfer, "DataEncryptionInfo", bDuplicate) : 0;
+  return !bDuplicate && (!iCode || bHasAuthenticate(doc, iCode)) && (!iInfo || bHasAuthenticate(doc, iInfo));
+}
+
 }  // namespace
 
 bool CEBICS::_bSignedExchange(CXmlDocument& request, bool bVerify, CXmlDocument& response,
@@ -39,7 +51,13 @@ bool CEBICS::_bSignedExchange(CXmlDocument& request, bool bVerify, CXmlDocument&
     SetFormatError(vResult, kFnReturnCodeOk);
     return false;
   }
-  if (bVerify && m_bankAuth.bLoaded() && !_bVerifXMLSigned(sResponse, vResult)) return false;
+  if (!bVerify || !m_bankAuth.bLoaded()) return true;
+  if (!_bVerifXMLSigned(sResponse, vResult)) return false;
+  // The values read later must lie inside what the signature covers.
+  if (!bSignedPlacesCovered(response, view)) {
+    SetFormatError(vResult, "CEBICS::_bVerifXMLSigned");
+    return false;
+  }
   return true;
 }
 

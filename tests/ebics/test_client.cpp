@@ -226,6 +226,21 @@ TEST_F(EbicsClient, ReturnCodeRules) {
   }
 }
 
+TEST_F(EbicsClient, IniSendsTheSecurityMediumHiaSendsZeros) {
+  ClientPtr p = Client(4);
+  p->SetSecurityMedium("0200");
+  std::vector<std::string> aPosted;
+  p->SetPostObserverForTesting([&](const std::string& s) { aPosted.push_back(s); });
+  CHostVariant v;
+  EXPECT_FALSE(p->bExecute_INI(false, &v));  // nothing listens on the port
+  EXPECT_EQ(v.dwErrorCode(), 0x2800001u);
+  EXPECT_FALSE(p->bExecute_HIA(false, &v));
+  ASSERT_EQ(aPosted.size(), 2u);
+  EXPECT_NE(aPosted[0].find("<SecurityMedium>0200</SecurityMedium>"), std::string::npos);
+  EXPECT_NE(aPosted[1].find("<SecurityMedium>0000</SecurityMedium>"), std::string::npos);
+  EXPECT_EQ(sSchemaErrors(aPosted[0], sSchemaOf("H004")), "");
+}
+
 TEST_F(EbicsClient, BankKeyFileNames) {
   ClientPtr p = Client(4, "BANK1");
   p->LoadBankKeys("C:\\bank\\");

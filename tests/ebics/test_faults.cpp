@@ -126,6 +126,27 @@ TEST_F(EbicsFaults, RecoveryStopsAfterTwoResumptions) {
   EXPECT_TRUE(p->bExecute_FUL("camt.054", "", sData.c_str(), "", &v)) << v.sErrorMessage();
 }
 
+// Megabyte segments: the first whole, the last with what remains.
+TEST_F(EbicsFaults, LargeUploadInMegabyteSegments) {
+  ClientPtr p = Client();
+  std::vector<std::string> aPosted;
+  p->SetPostObserverForTesting([&](const std::string& s) { aPosted.push_back(s); });
+  std::string sData = sNoise(2000000, 3);
+  CHostVariant v;
+  ASSERT_TRUE(p->bExecute_FUL("camt.054", "", sData.c_str(), "", &v)) << v.sErrorMessage();
+  ASSERT_EQ(aPosted.size(), 3u);
+  EXPECT_NE(aPosted[0].find("<NumSegments>2</NumSegments>"), std::string::npos);
+  auto orderData = [](const std::string& s) {
+    std::size_t i = s.find("<OrderData>") + 11;
+    return s.substr(i, s.find("</OrderData>") - i);
+  };
+  EXPECT_EQ(orderData(aPosted[1]).size(), 1048576u);
+  EXPECT_NE(aPosted[1].find("lastSegment=\"false\""), std::string::npos);
+  EXPECT_GT(orderData(aPosted[2]).size(), 0u);
+  EXPECT_LT(orderData(aPosted[2]).size(), 1048576u);
+  EXPECT_NE(aPosted[2].find("lastSegment=\"true\""), std::string::npos);
+}
+
 // The digests the host knows from the bank's letter are checked at HPB.
 TEST_F(EbicsFaults, HpbRefusesKeysThatDoNotMatchTheLetter) {
   s_pHost->SetSetting("EBICS_BANKKEY_X002_SIMBANK", "00 11 22");
