@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# quirn's command-line rules: usage errors exit 2, failed orders exit 1 with
+# the module's message on stderr, and -o never leaves a half-written file.
+set -u
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+QUIRN="$1/tools/quirn"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-cli.XXXXXX")
+BANK_PID=
+trap '[ -n "$BANK_PID" ] && kill $BANK_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
+export XDG_CONFIG_HOME="$WORK/config"
+pass=0 fail=0
+check() {  # check NAME EXPECTED_STATUS command...
+  local name=$1 want=$2; shift 2
+  "$@" >"$WORK/out" 2>"$WORK/err"
+  local got=$?
+  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
+    fail=$((fail + 1)); echo "FAIL $name: status $got, expected $want"; cat "$WORK/err"; fi
+}
+expect_in() {  # expect_in NAME FILE TEXT
+  if grep -q -- "$3" "$2"; then pass=$((pass + 1)); else fail=$((fail + 1)); echo "FAIL $1: '$3' not in $2"; cat "$2"; fi
+}
+
+# Usage errors.
+check "no order" 2 "$QUIRN" ebics
+check "unknown order" 2 "$QUIRN" ebics xyz
+check "unknown option" 2 "$QUIRN" ebics hev --nope 1
+check "option of another order" 2 "$QUIRN" ebics hev --format x
+check "missing ids" 2 "$QUIRN" ebics hev --url http://127.0.0.1:1/
+check "bad version" 2 "$QUIRN" ebics hev --url u --host-id h --partner-id p --user-id u --version 7
+check "unknown command" 2 "$QUIRN" frobnicate
+printf 'url=http://127.0.0.1:1/\nbogus=1\n' >"$WORK/bad.conf"
+check "bad profile" 2 "$QUIRN" ebics hev --profile "$WORK/bad.conf"
+expect_in "bad profile names the line" "$WORK/err" "bad.conf:2"
+
+# A bank that answers HTML: the order fails with the module's message and no output file.
+/usr/bin/python3 "$ROOT/tools/sim/ebicsbank/ebicsbank.py" --port 0 --state "$WORK/bank" \
+  --data "$ROOT/tools/sim/ebicsbank/sample-data" >"$WORK/port" 2>"$WORK/bank.log" &
+BANK_PID=$!
+for _ in $(seq 1 100); do grep -q '^PORT ' "$WORK/port" 2>/dev/null && break; sleep 0.1; done
+PORT=$(sed -n 's/^PORT //p' "$WORK/port")
+[ -n "$PORT" ] || { echo "simulator did not start"; cat "$WORK/bank.log"; exit 1; }
+"$QUIRN" keys new --cn "Cli User" --out "$WORK/keys" >/dev/null || exit 1
+cat >"$WORK/p.conf" <<P
+url=http://127.0.0.1:$PORT/ebics
+host-id=SIMBANK
+partner-id=P1
+user-id=U1
+sig-cert=$WORK/keys/A005.pfx
+auth-cert=$WORK/keys/X002.pfx
+enc-cert=$WORK/keys/E002.pfx
+bank-keys=$WORK/bk
+P
+mkdir -p "$WORK/bk"
+check "hev" 0 "$QUIRN" ebics hev --profile "$WORK/p.conf"
+expect_in "hev lists versions" "$WORK/out" "H004"
+check "ini" 0 "$QUIRN" ebics ini --profile "$WORK/p.conf"
+check "hia" 0 "$QUIRN" ebics hia --profile "$WORK/p.conf"
+check "hpb" 0 "$QUIRN" ebics hpb --profile "$WORK/p.conf"
+[ -s "$WORK/bk/SIMBANK_H004X002.der" ] && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL bank key file"; }
+echo '["html:FDL"]' >"$WORK/bank/faults.json"
+check "fdl against an HTML answer" 1 "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format camt.053.001.02 -o "$WORK/stmt.xml"
+expect_in "post error text" "$WORK/err" "CEBICS::"
+if [ -e "$WORK/stmt.xml" ] || ls "$WORK"/stmt.xml.* >/dev/null 2>&1; then
+  fail=$((fail + 1)); echo "FAIL a failed download left an output file"; else pass=$((pass + 1)); fi
+echo '[]' >"$WORK/bank/faults.json"
+check "fdl" 0 "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format camt.053.001.02 -o "$WORK/stmt.xml"
+expect_in "statement written" "$WORK/stmt.xml" "camt.053"
+check "fdl when nothing is left" 0 "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format camt.053.001.02
+check "letter" 0 "$QUIRN" ebics letter --profile "$WORK/p.conf" -o "$WORK/letter.html"
+expect_in "letter hash" "$WORK/letter.html" "Hash (SHA-256)"
+
+echo "$pass passed, $fail failed"
+[ "$fail" -eq 0 ]
