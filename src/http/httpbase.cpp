@@ -104,6 +104,7 @@ std::uint32_t CHTTPBase::nAddHeaderLines(std::string_view sLines) {
 }
 
 void CHTTPBase::SetContentType(int nId) {
+  m_nContentTypeSet = nId;
   m_mime = MimeById(nId);
   if (m_mime.sType.empty()) {
     RemoveHeader(kHdrContentType);
@@ -136,6 +137,7 @@ std::uint32_t CHTTPBase::nParse(std::string_view sBytes) {
   }
   std::string_view sHead = sBytes.substr(0, nHeadEnd);
   std::vector<std::string> aLines = SplitHeadLines(sHead, 1);
+  if (aLines.empty()) return Fail(kErrMalformed, kTextMalformed);
   SplitStartLine(aLines[0], m_aStartTokens);
   if (!bParseStartLine(aLines[0])) return Failed();
   SHeadLimits limits{m_limits.nMaxHeadBytes, m_limits.nMaxHeaderLines};

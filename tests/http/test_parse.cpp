@@ -40,6 +40,7 @@ TEST(HttpParse, MalformedMessages) {
     std::uint32_t dwCode;
   } kCases[] = {
       {"no head terminator", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n", kErrMalformed},
+      {"empty head", "\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", kErrMalformed},
       {"start line without code", "HTTP/1.1 OK\r\n\r\n", kErrMalformed},
       {"code with letters", "HTTP/1.1 2x0 OK\r\n\r\n", kErrMalformed},
       {"header line without colon", "HTTP/1.1 200 OK\r\nJustText\r\n\r\n", kErrMalformed},
