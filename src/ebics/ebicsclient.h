@@ -138,7 +138,8 @@ class CEBICS final : public IEBICS {
   void AddOrderDetails(NXml::CXmlDocument& doc, const std::string& sOrderType, const std::string& sAttribute);
   void BuildTransfer(NXml::CXmlDocument& doc, const std::string& sTransactionId, std::uint32_t nSegment,
                      bool bLastSegment, const std::string* pOrderData);
-  void BuildReceipt(NXml::CXmlDocument& doc, const std::string& sTransactionId);
+  // ReceiptCode 0 acknowledges the data; 1 tells the bank they were not usable.
+  void BuildReceipt(NXml::CXmlDocument& doc, const std::string& sTransactionId, bool bPositive = true);
   void BuildHev(NXml::CXmlDocument& doc);
   // Order data documents (UTF-8 text); empty with an error in vResult on failure.
   std::string sSignaturePubKeyOrderData(NCrypto::CCertificate& cert, bool bCertificate,

@@ -169,7 +169,7 @@ void CEBICS::BuildTransfer(CXmlDocument& doc, const std::string& sTransactionId,
   Leave(doc);
 }
 
-void CEBICS::BuildReceipt(CXmlDocument& doc, const std::string& sTransactionId) {
+void CEBICS::BuildReceipt(CXmlDocument& doc, const std::string& sTransactionId, bool bPositive) {
   StartDocument(doc, true);
   AddRootAttributes(doc, "ebicsRequest", "ebics_request");
   EnterHeaderStatic(doc);
@@ -183,7 +183,7 @@ void CEBICS::BuildReceipt(CXmlDocument& doc, const std::string& sTransactionId) 
   Enter(doc, "body");
   Enter(doc, "TransferReceipt");
   doc.SetAttribute(doc.nGetMainPos(), "authenticate", "true");
-  Child(doc, "ReceiptCode", "0");
+  Child(doc, "ReceiptCode", bPositive ? "0" : "1");
   Leave(doc);
   Leave(doc);
 }

@@ -112,7 +112,8 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
   std::string sData;
   if (vOutcome.bIsEmpty()) _bGetOrderData(initial, initialView, sCollected, sData, vOutcome);
   CXmlDocument receipt, receiptResponse;
-  BuildReceipt(receipt, sTransactionId);
+  // A negative receipt keeps data we could not use available at the bank.
+  BuildReceipt(receipt, sTransactionId, vOutcome.bIsEmpty());
   CHostVariant vReceipt;
   long nCode = 0;
   bool bReceiptOk = _bSignedExchange(receipt, true, receiptResponse, view, nCode, vReceipt);

@@ -126,6 +126,29 @@ TEST_F(EbicsFaults, RecoveryStopsAfterTwoResumptions) {
   EXPECT_TRUE(p->bExecute_FUL("camt.054", "", sData.c_str(), "", &v)) << v.sErrorMessage();
 }
 
+// Order data past the size limit fail; the negative receipt keeps the file
+// at the bank for a later download.
+TEST_F(EbicsFaults, OrderDataPastTheLimitFailWithANegativeReceipt) {
+  ClientPtr p = Client();
+  SSystemTime stNone{};
+  CHostVariant v;
+  struct {
+    const char* pszLimit;
+    const char* pszText;
+  } kCases[] = {
+      {"1000", "1000 octets"},                               // the joined segments
+      {"10000", "CEBICS::_bDecodeInflateOrderData (3103)"},  // the inflated data
+  };
+  for (const auto& c : kCases) {
+    s_pHost->SetSetting("EBICS_MAX_ORDER_DATA", c.pszLimit);
+    EXPECT_FALSE(p->bExecute_FDL("camt.053.001.02", "", &stNone, &stNone, &v));
+    EXPECT_NE(v.sErrorMessage().find(c.pszText), std::string::npos) << v.sErrorMessage();
+  }
+  s_pHost->SetSetting("EBICS_MAX_ORDER_DATA", "");
+  ASSERT_TRUE(p->bExecute_FDL("camt.053.001.02", "", &stNone, &stNone, &v)) << v.sErrorMessage();
+  EXPECT_EQ(v.sText(), CBank::sFdlData());
+}
+
 // Megabyte segments: the first whole, the last with what remains.
 TEST_F(EbicsFaults, LargeUploadInMegabyteSegments) {
   ClientPtr p = Client();
