@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <utility>
+#include <tuple>
 
 #include "foundation/codepage.h"
 #include "foundation/textutil.h"
@@ -18,7 +18,8 @@ std::atomic<bool> g_bReplaceProductName{false};
 
 struct SCache {
   std::mutex mutex;
-  std::map<std::pair<std::uint32_t, bool>, std::string> map;  // nodes never move
+  // By number, product-name flag and code page; nodes never move.
+  std::map<std::tuple<std::uint32_t, bool, std::uint32_t>, std::string> map;
 };
 SCache& Cache() {
   static SCache cache;
@@ -49,7 +50,7 @@ const char* pszLoadString(std::uint32_t nNumber) {
   bool bReplace = g_bReplaceProductName.load();
   SCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  auto [it, bNew] = cache.map.try_emplace({nNumber, bReplace});
+  auto [it, bNew] = cache.map.try_emplace({nNumber, bReplace, NText::AnsiCodePage()});
   if (bNew) it->second = sConvert(pszUtf8, bReplace);
   return it->second.c_str();
 }

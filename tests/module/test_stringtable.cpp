@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/codepage.h"
 #include "resources/stringtable.h"
 
 // Texts are stored in UTF-8 and handed out in the ANSI code page (1252).
@@ -37,4 +38,15 @@ TEST(StringTable, LineBreaksBecomeCrLf) {
       EXPECT_TRUE(i > 0 && s[i - 1] == '\r');
     }
   }
+}
+
+TEST(StringTable, FollowsTheAnsiCodePage) {
+  const char* psz1252 = NResources::pszLoadString(7004);
+  NText::SetAnsiCodePage(65001);
+  std::string sUtf8 = NResources::pszLoadString(7004);
+  NText::SetAnsiCodePage(NText::kCodePage1252);
+  EXPECT_NE(sUtf8.find("La cl\xC3\xA9 int\xC3\xA9gr\xC3\xA9"
+                       "e"),
+            std::string::npos);
+  EXPECT_EQ(NResources::pszLoadString(7004), psz1252);
 }
