@@ -165,8 +165,12 @@ void BM_Nlohmann(benchmark::State& state) {
 class CRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) m_times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    // One figure per benchmark: its median when repeated, else its only run.
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const bool bMedian = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (bMedian || r.run_type == Run::RT_Iteration) m_times[r.run_name.str()] = r.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {

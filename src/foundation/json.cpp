@@ -93,27 +93,9 @@ bool CJSON::bParse(std::string_view sText) {
 
 // ---- the current node ----
 
-const CNoeudJSON* CJSON::pValueNode() const {
-  ClearError();
-  const CNoeudJSON* p = pCurrent();
-  return p && p->nKind == kKindValue ? p : nullptr;
-}
-
 bool CJSON::bIsArray() const { return dwGetKind() == kKindArray; }
 bool CJSON::bIsObject() const { return dwGetKind() == kKindObject; }
 bool CJSON::bIsValue() const { return dwGetKind() == kKindValue; }
-
-std::uint32_t CJSON::dwGetKind() const {
-  ClearError();
-  const CNoeudJSON* p = pCurrent();
-  return p ? p->nKind : kNoNode;
-}
-
-const char* CJSON::pszGetName() const {
-  ClearError();
-  const CNoeudJSON* p = pCurrent();
-  return p ? m_tree.pszName(*p) : nullptr;
-}
 
 CHostVariant CJSON::GetValue() const {
   CHostVariant v;

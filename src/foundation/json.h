@@ -65,9 +65,17 @@ class CJSON {
   bool bIsArray() const;
   bool bIsObject() const;
   bool bIsValue() const;
-  std::uint32_t dwGetKind() const;  // kKindValue/Array/Object, kNoNode when none
-  const char* pszGetName() const;   // null when none; "" for the root and array elements
-  CHostVariant GetValue() const;    // empty (null) for containers and when none
+  // kKindValue/Array/Object, kNoNode when none.
+  std::uint32_t dwGetKind() const {
+    ClearError();
+    return m_nCurrent == kNoNode ? kNoNode : m_tree.node(m_nCurrent).nKind;
+  }
+  // Null when none; "" for the root and array elements.
+  const char* pszGetName() const {
+    ClearError();
+    return m_nCurrent == kNoNode ? nullptr : m_tree.pszName(m_tree.node(m_nCurrent));
+  }
+  CHostVariant GetValue() const;  // empty (null) for containers and when none
   void GetValue(CHostVariant& v) const;
   // Direct reads of the current value node, without building a variant.
   EValueType eGetValueType() const;  // Null when none or a container
@@ -86,7 +94,19 @@ class CJSON {
   bool bResetChildPos();
   // Empty name: the next child (the root when there is no cursor yet).
   // A name: the next child so named, byte for byte (after a reset if asked).
-  bool bFindElem(const char* pszName = nullptr, bool bReset = false);
+  bool bFindElem(const char* pszName = nullptr, bool bReset = false) {
+    // The step of every walk, kept inline: the next child of the container.
+    if (!m_bError && (!pszName || !*pszName) && m_nContainer != kNoNode) {
+      const CNoeudJSON& c = m_tree.node(m_nContainer);
+      const std::uint32_t i = static_cast<std::uint32_t>(m_nIndex + 1);
+      if (i < c.nKidCount) {
+        m_nCurrent = m_tree.nKid(c, i);
+        m_nIndex = static_cast<int>(i);
+        return true;
+      }
+    }
+    return bFindElemSearch(pszName, bReset);
+  }
   bool bGoToChild(int nIndex);  // child of the container
 
   bool bSavePos(const char* pszName);
@@ -119,7 +139,12 @@ class CJSON {
   };
 
   const CNoeudJSON* pCurrent() const { return m_nCurrent == kNoNode ? nullptr : &m_tree.node(m_nCurrent); }
-  const CNoeudJSON* pValueNode() const;
+  const CNoeudJSON* pValueNode() const {
+    ClearError();
+    const CNoeudJSON* p = pCurrent();
+    return p && p->nKind == kKindValue ? p : nullptr;
+  }
+  bool bFindElemSearch(const char* pszName, bool bReset);
   void ClearError() const {
     if (m_bError) {
       if (!m_bTextPending) m_vLastError.Clear();

@@ -50,7 +50,7 @@ bool CJSON::bResetChildPos() {
   return true;
 }
 
-bool CJSON::bFindElem(const char* pszName, bool bReset) {
+bool CJSON::bFindElemSearch(const char* pszName, bool bReset) {
   ClearError();
   const std::string_view sName = pszName ? pszName : "";
   if (m_tree.bEmpty()) return bFailCursor(kMsgFindElem, kMsgNoDocument);
