@@ -148,6 +148,7 @@ CBank::CBank(int nSegmentSize) {
   sWriteFile(m_sData + "/FDL/pain.002.001.03/status-1.xml",
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document>Zo\xc3\xa9</Document>");
   sWriteFile(m_sData + "/PTK/protocol-1.txt", "PTK protocol line 1\r\nline 2\r\n");
+  sWriteFile(m_sData + "/C53/statement-1.txt", "C53 statement");
   sWriteFile(m_sData + "/BTD/camt.053/statement-1.xml", "<Document>BTD statement</Document>");
   std::string sScript = std::string(WS_SOURCE_DIR) + "/tools/sim/ebicsbank/ebicsbank.py";
   m_server.bStart({NTestSupport::PythonPath(), sScript, "--port", "0", "--state", m_sState, "--data", m_sData,

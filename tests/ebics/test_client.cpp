@@ -179,6 +179,18 @@ TEST_F(EbicsClient, OrderSignatureLeavesOutLineEnds) {
   EXPECT_EQ(p->sDataDigest("a\r\nb\x1a"), NCrypto::sSha256Base64("ab"));
 }
 
+TEST_F(EbicsClient, SigningNeedsThePrivateKey) {
+  ClientPtr p = Client(4);
+  CHostVariant vPem(Keys().sAuthenticationPem);  // a certificate without its key
+  p->SetSignatureCertificate(&vPem);
+  CHostVariant v;
+  EXPECT_EQ(p->_sSignData("data", v), "");
+  EXPECT_NE(v.sErrorMessage().find("CEBICS::_sSignData (2615)"), std::string::npos) << v.sErrorMessage();
+  // The slot of the old BTU form sends nothing.
+  SSystemTime st{};
+  EXPECT_FALSE(Client(5)->bExecute_BTU("SCT", "", "pain.001", "", "", "", "", &st, &st, &v));
+}
+
 TEST_F(EbicsClient, ReturnCodeRules) {
   auto response = [](const std::string& sMutable, const std::string& sBody) {
     return "<?xml version=\"1.0\"?><ebicsResponse xmlns=\"urn:org:ebics:H004\"><header authenticate=\"true\">"

@@ -91,6 +91,12 @@ TEST_P(EbicsSession, SubscriberLifeAgainstTheBank) {
 
   SSystemTime stNone{};
   if (!bH005) {
+    // Any order type by name, with order parameters given as XML.
+    const char* pszParams =
+        "<StandardOrderParams><DateRange><Start>2026-01-01</Start><End>2026-01-31</End></DateRange>"
+        "</StandardOrderParams>";
+    ASSERT_TRUE(m_pClient->bExecute_Download("C53", "", pszParams, "", &v)) << v.sErrorMessage();
+    EXPECT_EQ(v.sText(), "C53 statement");
     // Several segments of 1024 characters, joined and decrypted once.
     ASSERT_TRUE(m_pClient->bExecute_FDL("camt.053.001.02", "", &stNone, &stNone, &v)) << v.sErrorMessage();
     EXPECT_EQ(v.sText(), CBank::sFdlData());
