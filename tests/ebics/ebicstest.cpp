@@ -140,7 +140,8 @@ const std::string& CBank::sFdlData() {
   return s;
 }
 
-CBank::CBank(int nSegmentSize) {
+CBank::CBank(int nSegmentSize, const std::string& sTlsCert, const std::string& sTlsKey) {
+  m_bTls = !sTlsCert.empty();
   int n = ++g_nBanks;
   m_sState = sTempDir() + "/bank" + std::to_string(n);
   m_sData = sTempDir() + "/data" + std::to_string(n);
@@ -151,11 +152,24 @@ CBank::CBank(int nSegmentSize) {
   sWriteFile(m_sData + "/C53/statement-1.txt", "C53 statement");
   sWriteFile(m_sData + "/BTD/camt.053/statement-1.xml", "<Document>BTD statement</Document>");
   std::string sScript = std::string(WS_SOURCE_DIR) + "/tools/sim/ebicsbank/ebicsbank.py";
-  m_server.bStart({NTestSupport::PythonPath(), sScript, "--port", "0", "--state", m_sState, "--data", m_sData,
-                   "--segment-size", std::to_string(nSegmentSize)});
+  std::vector<std::string> aArgv = {NTestSupport::PythonPath(),
+                                    sScript,
+                                    "--port",
+                                    "0",
+                                    "--state",
+                                    m_sState,
+                                    "--data",
+                                    m_sData,
+                                    "--segment-size",
+                                    std::to_string(nSegmentSize)};
+  if (m_bTls) aArgv.insert(aArgv.end(), {"--tls-cert", sTlsCert, "--tls-key", sTlsKey});
+  m_server.bStart(aArgv);
 }
 
-std::string CBank::sUrl() const { return "http://127.0.0.1:" + std::to_string(m_server.nPort()) + "/ebics"; }
+std::string CBank::sUrl() const {
+  return (m_bTls ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(m_server.nPort()) +
+         "/ebics";
+}
 
 void CBank::SetFaults(const std::vector<std::string>& aSpecs) {
   std::string s = "{\"faults\": [";

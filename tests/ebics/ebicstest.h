@@ -37,7 +37,8 @@ std::string sSchemaOf(const std::string& sVersion);
 // file of several segments, a PTK protocol and a BTD statement.
 class CBank {
  public:
-  explicit CBank(int nSegmentSize = 1024);
+  // With a certificate and key (PEM files) the bank speaks HTTPS.
+  explicit CBank(int nSegmentSize = 1024, const std::string& sTlsCert = "", const std::string& sTlsKey = "");
   bool bRunning() const { return m_server.nPort() != 0; }
   std::string sUrl() const;
   const std::string& sState() const { return m_sState; }
@@ -49,6 +50,7 @@ class CBank {
  private:
   NTestSupport::CChildServer m_server;
   std::string m_sState, m_sData;
+  bool m_bTls = false;
 };
 
 // A client for the bank with the subscriber keys set (one reference).
