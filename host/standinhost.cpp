@@ -150,6 +150,20 @@ void CStandInHost::SetUrlOpener(std::function<bool(const std::string&)> fn) {
   m_fnOpenUrl = std::move(fn);
 }
 
+void CStandInHost::vReportProgress(const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal) {
+  FnProgress fn;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    fn = m_fnProgress;
+  }
+  if (fn) fn(pszTask ? pszTask : "", nDone, nTotal);
+}
+
+void CStandInHost::SetProgressSink(FnProgress fn) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_fnProgress = std::move(fn);
+}
+
 IHostObject* CStandInHost::pNewHostObject() {
   return new CStandInHostObject(this, m_pSettings, m_config.nLanguage);
 }

@@ -66,6 +66,8 @@ class CStandInHost : public IHostServices {
   // Only http and https URLs; through the opener set by SetUrlOpener, the
   // command of setting QUIRN_BROWSER (run without a shell) or xdg-open.
   bool bOpenUrl(const char* pszUrl) override;
+  // Hands progress to the sink set by SetProgressSink (nothing otherwise).
+  void vReportProgress(const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal) override;
 
   // The module whose factory serves kind 35 requests (not counted).
   void SetModule(InterfModule* pModule) { m_pModule = pModule; }
@@ -76,6 +78,8 @@ class CStandInHost : public IHostServices {
   CTokenStore& Tokens() { return *m_pTokens; }
   // Replaces the desktop opener (tests play the browser with it).
   void SetUrlOpener(std::function<bool(const std::string&)> fn);
+  using FnProgress = std::function<void(const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal)>;
+  void SetProgressSink(FnProgress fn);
 
   std::vector<std::uint32_t> aCalls() const;
   void ClearCalls();
@@ -93,6 +97,7 @@ class CStandInHost : public IHostServices {
   mutable std::mutex m_mutex;
   std::vector<std::uint32_t> m_aCalls;
   std::function<bool(const std::string&)> m_fnOpenUrl;
+  FnProgress m_fnProgress;
 };
 
 }  // namespace NHost

@@ -93,6 +93,17 @@ int main(int argc, char** argv) {
   if (!pCommand) return Usage(("unknown command: " + o.sCommand).c_str());
   if (!bLoadSettings(o)) return kExitFailure;
 
+  // Long transfers show their progress on a terminal, never in redirected output.
+  if (isatty(STDERR_FILENO)) {
+    NQuirn::Host().SetProgressSink([](const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal) {
+      if (nTotal < 2) return;
+      std::fprintf(stderr, "\r%s: %llu/%llu", pszTask, static_cast<unsigned long long>(nDone),
+                   static_cast<unsigned long long>(nTotal));
+      if (nDone >= nTotal) std::fputc('\n', stderr);
+      std::fflush(stderr);
+    });
+  }
+
   SQuirnContext ctx;
   ctx.aArgs = o.aArgs;
   NHost::CModuleLoader loader;
