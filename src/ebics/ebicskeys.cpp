@@ -231,9 +231,9 @@ const SKeyPair* CEBICS::pKeyBySelector(std::uint32_t nSelector) {
     case kEbicsKeyAuthentication:
       return _bLoadCertificat(false, vIgnored) && m_authCert.bLoaded() ? &m_authCert : nullptr;
     case kEbicsKeyEncryption:
-      if (!_bLoadCertificat(false, vIgnored) || !_bLoadCertificat(true, vIgnored)) return nullptr;
+      if (!_bLoadCertificat(true, vIgnored)) return nullptr;
       if (m_encCert.bLoaded()) return &m_encCert;
-      return m_authCert.bLoaded() ? &m_authCert : nullptr;
+      return _bLoadCertificat(false, vIgnored) && m_authCert.bLoaded() ? &m_authCert : nullptr;
     case kEbicsKeyBankAuthentication:
       return bLoadBankKeys(vIgnored) && m_bankAuth.bLoaded() ? &m_bankAuth : nullptr;
     case kEbicsKeyBankEncryption:
