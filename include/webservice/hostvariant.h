@@ -185,7 +185,7 @@ class CHostVariant {
       case HV_INT64: s = std::to_string(static_cast<std::int64_t>(m_n)); return true;
       case HV_UINT32:
       case HV_UINT64: s = std::to_string(m_n); return true;
-      case HV_BOOL: s = m_n ? "1" : "0"; return true;
+      case HV_BOOL: s.assign(1, m_n ? '1' : '0'); return true;
       case HV_DOUBLE: s = FloatText(m_d, 6); return true;
       case HV_FLOAT: s = FloatText(m_d, 5); return true;
       case HV_DATETIME:
