@@ -253,6 +253,16 @@ TEST_F(EbicsClient, IniSendsTheSecurityMediumHiaSendsZeros) {
   EXPECT_EQ(sSchemaErrors(aPosted[0], sSchemaOf("H004")), "");
 }
 
+// 061101 names a segment; the upload sends that segment again.
+TEST(EbicsResume, ContinuesWithTheNamedSegment) {
+  struct {
+    long nNamed;
+    std::size_t nCount;
+    long nIndex;
+  } kCases[] = {{1, 2, 0}, {2, 2, 1}, {3, 2, -1}, {0, 2, -1}, {-4, 2, -1}, {1, 0, -1}};
+  for (const auto& c : kCases) EXPECT_EQ(NEbics::nResumeIndex(c.nNamed, c.nCount), c.nIndex) << c.nNamed;
+}
+
 TEST_F(EbicsClient, BankKeyFileNames) {
   ClientPtr p = Client(4, "BANK1");
   p->LoadBankKeys("C:\\bank\\");

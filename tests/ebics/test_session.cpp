@@ -79,6 +79,8 @@ TEST_P(EbicsSession, SubscriberLifeAgainstTheBank) {
   ASSERT_TRUE(m_pClient->bExecute_HPD(false, &v)) << v.sErrorMessage();
   ASSERT_FALSE(v.aList().empty());
   EXPECT_EQ(v.aList()[0].aList()[0].sText(), "Protocol");
+  EXPECT_EQ(v.aList()[4].aList()[0].sText(), "Recovery");
+  EXPECT_TRUE(v.aList()[4].aList()[1].bGetBool());
   ASSERT_TRUE(m_pClient->bExecute_HPD(true, &v)) << v.sErrorMessage();
   EXPECT_NE(v.sText().find("HPDResponseOrderData"), std::string::npos);
   for (auto pfn :
