@@ -8,7 +8,7 @@
 // its peak resident memory during the transfer. The CPU time is set against a
 // floor measured in the same run: zlib (default level) + AES-128-CBC + base64
 // of the same bytes with zlib and OpenSSL directly (base64 decoding +
-// decryption + inflation for the download).
+// decryption + inflation for the download), the median of three runs.
 //
 // Targets: client CPU / floor <= 1.2; peak RSS <= 4 x the file size.
 // BENCH_EBICS_MB sets the file size in MB (default 100).
@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -341,6 +342,14 @@ STransferResult RunInChild(bool bUpload, const std::string& sUrl, const std::str
   return r;
 }
 
+// The floor is short and the machine is shared: the median of three runs.
+template <typename Fn>
+double dMedianOfThree(Fn fn) {
+  double a[3] = {fn(), fn(), fn()};
+  std::sort(a, a + 3);
+  return a[1];
+}
+
 struct SRow {
   std::string sName;
   bool bOk = false;
@@ -405,7 +414,7 @@ void BM_Upload(benchmark::State& state) {
     row.dClientCpu = r.dCpuSeconds;
     row.dPeakMB = static_cast<double>(r.nPeakKb) * 1024.0 / kMB;
     row.dBaseMB = static_cast<double>(r.nBaseKb) * 1024.0 / kMB;
-    if (row.bOk) row.dFloorCpu = NEbicsBench::FloorUploadCpu(sSent);
+    if (row.bOk) row.dFloorCpu = dMedianOfThree([&] { return NEbicsBench::FloorUploadCpu(sSent); });
     ReportRow(state, std::move(row));
   }
 }
@@ -447,7 +456,10 @@ void BM_Download(benchmark::State& state) {
     row.dClientCpu = r.dCpuSeconds;
     row.dPeakMB = static_cast<double>(r.nPeakKb) * 1024.0 / kMB;
     row.dBaseMB = static_cast<double>(r.nBaseKb) * 1024.0 / kMB;
-    if (row.bOk) row.dFloorCpu = NEbicsBench::FloorDownloadCpu(NEbicsBench::StatementFile(nBytes));
+    if (row.bOk) {
+      const std::string sFile = NEbicsBench::StatementFile(nBytes);
+      row.dFloorCpu = dMedianOfThree([&] { return NEbicsBench::FloorDownloadCpu(sFile); });
+    }
     ReportRow(state, std::move(row));
   }
 }

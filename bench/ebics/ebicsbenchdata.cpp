@@ -82,7 +82,8 @@ std::string PaymentFile(std::size_t nBytes) {
   static const char* const kNames[] = {"Dupont SARL",
                                        "M\xfcller GmbH",
                                        "Rossi SpA",
-                                       "Garc\xeda y Hijos SL",
+                                       "Garc\xed"
+                                       "a y Hijos SL",
                                        "Jansen BV",
                                        "Soci\xe9t\xe9 G\xe9n\xe9rale Immobili\xe8re",
                                        "L'\xc9picerie du Coin",
