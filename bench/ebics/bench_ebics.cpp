@@ -353,6 +353,7 @@ double dMedianOfThree(Fn fn) {
 struct SRow {
   std::string sName;
   bool bOk = false;
+  bool bPeakReset = false;  // false: the peak includes the set-up before the order
   std::string sError;
   double dBytes = 0, dWall = 0, dClientCpu = 0, dFloorCpu = 0, dPeakMB = 0, dBaseMB = 0;
 };
@@ -411,6 +412,7 @@ void BM_Upload(benchmark::State& state) {
       }
     }
     row.dWall = r.dWallSeconds;
+    row.bPeakReset = r.bPeakReset;
     row.dClientCpu = r.dCpuSeconds;
     row.dPeakMB = static_cast<double>(r.nPeakKb) * 1024.0 / kMB;
     row.dBaseMB = static_cast<double>(r.nBaseKb) * 1024.0 / kMB;
@@ -453,6 +455,7 @@ void BM_Download(benchmark::State& state) {
                    std::to_string(nSize) + " bytes)";
     }
     row.dWall = r.dWallSeconds;
+    row.bPeakReset = r.bPeakReset;
     row.dClientCpu = r.dCpuSeconds;
     row.dPeakMB = static_cast<double>(r.nPeakKb) * 1024.0 / kMB;
     row.dBaseMB = static_cast<double>(r.nBaseKb) * 1024.0 / kMB;
@@ -486,13 +489,15 @@ void PrintTable() {
       continue;
     }
     double dMB = row.dBytes / kMB;
-    std::printf("%-15s %8.1f %12.2f %11.2f %7.2f %12.0f %9.2f %9.0f\n", row.sName.c_str(),
+    std::printf("%-15s %8.1f %12.2f %11.2f %7.2f %11.0f%s %9.2f %9.0f\n", row.sName.c_str(),
                 row.dWall > 0 ? dMB / row.dWall : 0.0, row.dClientCpu, row.dFloorCpu,
-                row.dClientCpu / row.dFloorCpu, row.dPeakMB, row.dPeakMB / dMB, row.dBaseMB);
+                row.dClientCpu / row.dFloorCpu, row.dPeakMB, row.bPeakReset ? " " : "*", row.dPeakMB / dMB,
+                row.dBaseMB);
   }
   std::printf(
       "MB/s: file size over wall time (the Python simulator dominates it); base MB: resident size\n"
-      "before the order (process set up, upload file in memory); peak RSS: high-water mark during it.\n");
+      "before the order (process set up, upload file in memory); peak RSS: high-water mark during it\n"
+      "(*: since the process started, the kernel would not reset the mark).\n");
 }
 
 }  // namespace
