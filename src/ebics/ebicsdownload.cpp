@@ -87,6 +87,7 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
   SResponseView initialView = view;
   std::string sCollected = seg.sOrderData;
   CHostVariant vOutcome;  // error of the data part; the receipt is sent anyway
+  NHostBridge::ReportProgress("download", 1, static_cast<std::uint64_t>(nAnnounced));
   for (long nSegment = 1; !seg.bLast && vOutcome.bIsEmpty();) {
     if (nSegment >= nAnnounced) {
       vOutcome.SetError(kErrEbics,
@@ -105,6 +106,8 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
       return false;
     }
     sCollected += seg.sOrderData;
+    NHostBridge::ReportProgress("download", static_cast<std::uint64_t>(nSegment),
+                                static_cast<std::uint64_t>(nAnnounced));
     if (sCollected.size() > nMaxOrderData())
       vOutcome.SetError(kErrEbics, NHostBridge::sMessageText(kMsgDownloadTooLarge,
                                                              std::to_string(nMaxOrderData()).c_str()));

@@ -121,6 +121,7 @@ bool CEBICS::_bUploadSegments(const std::string& sOrderData, std::size_t nCount,
     long nCode = 0;
     if (_bSignedExchange(request, true, response, view, nCode, vResult)) {
       ++i;
+      NHostBridge::ReportProgress("upload", i, nCount);
       continue;
     }
     if (nCode != kRecoverySync || nResumptions >= kMaxResumptions) return false;

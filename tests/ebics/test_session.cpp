@@ -99,9 +99,18 @@ TEST_P(EbicsSession, SubscriberLifeAgainstTheBank) {
         "</StandardOrderParams>";
     ASSERT_TRUE(m_pClient->bExecute_Download("C53", "", pszParams, "", &v)) << v.sErrorMessage();
     EXPECT_EQ(v.sText(), "C53 statement");
-    // Several segments of 1024 characters, joined and decrypted once.
+    // Several segments of 1024 characters, joined and decrypted once; the host hears of each.
+    std::vector<std::string> aProgress;
+    m_host.Host().SetProgressSink([&](const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal) {
+      aProgress.push_back(std::string(pszTask) + " " + std::to_string(nDone) + "/" + std::to_string(nTotal));
+    });
     ASSERT_TRUE(m_pClient->bExecute_FDL("camt.053.001.02", "", &stNone, &stNone, &v)) << v.sErrorMessage();
+    m_host.Host().SetProgressSink(nullptr);
     EXPECT_EQ(v.sText(), CBank::sFdlData());
+    ASSERT_GE(aProgress.size(), 2u);
+    EXPECT_EQ(aProgress.front().substr(0, 11), "download 1/");
+    std::string sTotal = aProgress.front().substr(aProgress.front().find('/') + 1);
+    EXPECT_EQ(aProgress.back(), "download " + sTotal + "/" + sTotal);
     // Everything fetched: 090005 is an empty success.
     ASSERT_TRUE(m_pClient->bExecute_FDL("camt.053.001.02", "", &stNone, &stNone, &v)) << v.sErrorMessage();
     EXPECT_TRUE(v.bIsEmpty());
@@ -119,7 +128,13 @@ TEST_P(EbicsSession, SubscriberLifeAgainstTheBank) {
   m_pClient->SetSegmentSizeForTesting(1024);
   if (!bH005) {
     m_bank.SetFaults({"61101:FUL:2"});
+    std::string sLastProgress;
+    m_host.Host().SetProgressSink([&](const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal) {
+      sLastProgress = std::string(pszTask) + " " + std::to_string(nDone) + "/" + std::to_string(nTotal);
+    });
     ASSERT_TRUE(m_pClient->bExecute_FUL("pain.001.001.03", "FR", sData.c_str(), "", &v)) << v.sErrorMessage();
+    m_host.Host().SetProgressSink(nullptr);
+    EXPECT_EQ(sLastProgress, "upload 2/2");
     EXPECT_EQ(v.sText().size(), 32u);
     m_bank.SetFaults({});
     CHostVariant vRefused;
