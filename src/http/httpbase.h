@@ -35,8 +35,12 @@ class CHTTPBase {
   // the body the message already holds). Returns 0 or the error code.
   std::uint32_t nWrite(const CHostVariant& vBody, std::string& sOut);
 
-  // The completeness check for the receive loop (see CCompletenessCheck).
-  // Same shape as the sockets' completeness callback (net/socketbase.h).
+  // The completeness check for the receive loop (see CCompletenessCheck),
+  // in the shape of the sockets' callback (net/socketbase.h):
+  //   answer.SetRequestMethod(request.nMethod());
+  //   answer.Completeness().Restart();
+  //   socket.dwReceiveValue(sBytes, [&](const char* p, std::size_t n, std::size_t& nTotal, bool bClosed) {
+  //     return answer.nIsComplete(p, n, nTotal, bClosed); });
   int nIsComplete(const char* pData, std::size_t nLength, std::size_t& nExpectedTotal,
                   bool bPeerClosed = false);
   CCompletenessCheck& Completeness() { return m_check; }
