@@ -40,6 +40,18 @@ void AddSavedOrderDetails(CXmlDocument& doc) {
   Leave(doc);
 }
 
+// The static header of the signed requests up to the saved OrderDetails.
+void AddSignedIdentity(CXmlDocument& doc, const std::string& sHostId, const std::string& sTimestamp,
+                       const std::string& sPartnerId, const std::string& sUserId) {
+  Child(doc, "HostID", sHostId);
+  Child(doc, "Nonce", NCrypto::sRandom16Hex());
+  Child(doc, "Timestamp", sTimestamp);
+  Child(doc, "PartnerID", sPartnerId);
+  Child(doc, "UserID", sUserId);
+  AddProduct(doc);
+  AddSavedOrderDetails(doc);
+}
+
 void AddEmptyMutableAndBody(CXmlDocument& doc) {
   Leave(doc);  // static
   Child(doc, "mutable");
@@ -82,13 +94,7 @@ void CEBICS::BuildInitialisation(CXmlDocument& doc, const char* pszNumSegments) 
   StartDocument(doc, true);
   AddRootAttributes(doc, "ebicsRequest", "ebics_request");
   EnterHeaderStatic(doc);
-  Child(doc, "HostID", m_sHostId);
-  Child(doc, "Nonce", NCrypto::sRandom16Hex());
-  Child(doc, "Timestamp", sTimestamp());
-  Child(doc, "PartnerID", m_sPartnerId);
-  Child(doc, "UserID", m_sUserId);
-  AddProduct(doc);
-  AddSavedOrderDetails(doc);
+  AddSignedIdentity(doc, m_sHostId, sTimestamp(), m_sPartnerId, m_sUserId);
   Enter(doc, "BankPubKeyDigests");
   AddDigest(doc, "Authentication", "X002", sKeyDigest(m_bankAuth, "base64", false));
   AddDigest(doc, "Encryption", "E002", sKeyDigest(m_bankEnc, "base64", false));
@@ -109,13 +115,7 @@ void CEBICS::BuildNoPubKeyDigests(CXmlDocument& doc) {
   StartDocument(doc, false);
   AddRootAttributes(doc, "ebicsNoPubKeyDigestsRequest", "ebics_keymgmt_request");
   EnterHeaderStatic(doc);
-  Child(doc, "HostID", m_sHostId);
-  Child(doc, "Nonce", NCrypto::sRandom16Hex());
-  Child(doc, "Timestamp", sTimestamp());
-  Child(doc, "PartnerID", m_sPartnerId);
-  Child(doc, "UserID", m_sUserId);
-  AddProduct(doc);
-  AddSavedOrderDetails(doc);
+  AddSignedIdentity(doc, m_sHostId, sTimestamp(), m_sPartnerId, m_sUserId);
   Child(doc, "SecurityMedium", "0000");
   AddEmptyMutableAndBody(doc);
 }
