@@ -1,5 +1,6 @@
 // SHA-256 and SHA-1 digests of byte strings.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,24 @@ std::string sSha256(std::string_view sBytes);        // 32 raw bytes
 std::string sSha256Hex(std::string_view sBytes);     // 64 upper-case hex digits
 std::string sSha256Base64(std::string_view sBytes);  // 44 characters
 std::string sSha1(std::string_view sBytes);          // 20 raw bytes (certificate thumbprints)
+
+// SHA-256 fed in pieces, for data that are hashed without being gathered in
+// one string first. Not shared between threads.
+class CSha256 {
+ public:
+  CSha256();
+  ~CSha256();
+  CSha256(const CSha256&) = delete;
+  CSha256& operator=(const CSha256&) = delete;
+  void Update(std::string_view sBytes);
+  // The 32 raw bytes of everything fed so far (empty if the digest could not
+  // be set up); the object then starts over.
+  std::string sFinal();
+
+ private:
+  struct SState;
+  std::unique_ptr<SState> m_pState;
+};
 
 // The "digest and cipher" object of the toolkit: a digest algorithm and an
 // output encoding chosen by name, then texts or bytes hashed and encoded.

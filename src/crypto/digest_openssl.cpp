@@ -23,6 +23,33 @@ std::string sSha1(std::string_view s) {
   return out;
 }
 
+struct CSha256::SState {
+  EVP_MD_CTX* pCtx = nullptr;
+  bool bOk = false;
+  void Start() { bOk = pCtx && EVP_DigestInit_ex(pCtx, EVP_sha256(), nullptr) == 1; }
+};
+
+CSha256::CSha256() : m_pState(std::make_unique<SState>()) {
+  m_pState->pCtx = EVP_MD_CTX_new();
+  m_pState->Start();
+}
+
+CSha256::~CSha256() { EVP_MD_CTX_free(m_pState->pCtx); }
+
+void CSha256::Update(std::string_view s) {
+  if (m_pState->bOk && !s.empty()) m_pState->bOk = EVP_DigestUpdate(m_pState->pCtx, s.data(), s.size()) == 1;
+}
+
+std::string CSha256::sFinal() {
+  std::string out(SHA256_DIGEST_LENGTH, '\0');
+  unsigned int n = 0;
+  bool bOk = m_pState->bOk &&
+             EVP_DigestFinal_ex(m_pState->pCtx, reinterpret_cast<unsigned char*>(out.data()), &n) == 1 &&
+             n == out.size();
+  m_pState->Start();
+  return bOk ? out : std::string();
+}
+
 bool CDigest::bSetAlgorithm(std::string_view sName) {
   return sName == "sha256" || sName == "SHA256" || sName == "sha-256" || sName == "SHA-256";
 }

@@ -1,6 +1,8 @@
 // Order data documents the client sends (SignaturePubKeyOrderData,
 // HIARequestOrderData, UserSignatureData), their key information, and the
 // A005 order signature with its H005 DataDigest.
+#include <cstring>
+
 #include "crypto/base64.h"
 #include "crypto/digest.h"
 #include "crypto/rsa.h"
@@ -23,13 +25,38 @@ constexpr int kSelectX509Data = 1;
 constexpr int kSelectPubKeyValue = 2;
 
 // The bytes the A005 hash covers: EBICS leaves CR, LF and Ctrl-Z out, so that
-// line-end conversions on the way do not break the signature.
-std::string sSignedBytes(const std::string& sData) {
-  std::string s;
-  s.reserve(sData.size());
-  for (char c : sData)
-    if (c != '\r' && c != '\n' && c != '\x1a') s += c;
+// line-end conversions on the way do not break the signature. Prepared pain
+// files hold none, and are then hashed where they lie.
+bool bIsUnsignedByte(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
+
+bool bHasUnsignedBytes(std::string_view s) {
+  return std::memchr(s.data(), '\r', s.size()) || std::memchr(s.data(), '\n', s.size()) ||
+         std::memchr(s.data(), '\x1a', s.size());
+}
+
+std::string sSignedBytes(std::string_view sData) {
+  std::string s(sData);
+  std::erase_if(s, bIsUnsignedByte);
   return s;
+}
+
+// SHA-256 of the signed bytes, gathered through a small buffer rather than a
+// copy of the whole data.
+std::string sSignedBytesSha256(std::string_view sData) {
+  if (!bHasUnsignedBytes(sData)) return NCrypto::sSha256(sData);
+  NCrypto::CSha256 sha;
+  char buf[64 * 1024];
+  std::size_t nBuf = 0;
+  for (char c : sData) {
+    if (bIsUnsignedByte(c)) continue;
+    buf[nBuf++] = c;
+    if (nBuf == sizeof buf) {
+      sha.Update(std::string_view(buf, nBuf));
+      nBuf = 0;
+    }
+  }
+  sha.Update(std::string_view(buf, nBuf));
+  return sha.sFinal();
 }
 
 void SetOrderDataRootAttributes(CXmlDocument& doc, const std::string& sNs, const std::string& sSchemaFile) {
@@ -147,7 +174,10 @@ std::string CEBICS::_sSignData(const std::string& sData, CHostVariant& vResult) 
   if (!pCert) return "";
   NCrypto::CRsa rsa;
   std::string sSignature;
-  if (!rsa.bUseCertificate(*pCert, true) || !rsa.bSignSha256Base64(sSignedBytes(sData), sSignature)) {
+  bool bOk = rsa.bUseCertificate(*pCert, true) &&
+             (bHasUnsignedBytes(sData) ? rsa.bSignSha256Base64(sSignedBytes(sData), sSignature)
+                                       : rsa.bSignSha256Base64(sData, sSignature));
+  if (!bOk) {
     SetToolkitError(vResult, kMsgBadSignatureKey, rsa.sLastError(), kFnSignData, 2615);
     return "";
   }
@@ -155,7 +185,7 @@ std::string CEBICS::_sSignData(const std::string& sData, CHostVariant& vResult) 
 }
 
 std::string CEBICS::sDataDigest(const std::string& sOrderData) const {
-  return NCrypto::sSha256Base64(sSignedBytes(sOrderData));
+  return NCrypto::sBase64Encode(sSignedBytesSha256(sOrderData));
 }
 
 }  // namespace NEbics

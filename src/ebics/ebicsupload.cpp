@@ -33,15 +33,12 @@ bool bStartsWithNoCase(const std::string& s, const char* pszPrefix) {
 }
 
 // pain.* files travel in UTF-8 on one line: the bank's parser and the
-// signature see the same bytes whatever line ends the host used.
-std::string sPreparedOrderData(const std::string& sData, bool bPain) {
-  if (!bPain) return sData;
-  std::string sUtf8 = NText::AnsiToUtf8(sData);
-  std::string s;
-  s.reserve(sUtf8.size());
-  for (char c : sUtf8)
-    if (c != '\r' && c != '\n' && c != '\t') s += c;
-  return s;
+// signature see the same bytes whatever line ends the host used. The host's
+// text is read in place, as it may be a file of some hundred megabytes.
+std::string sPreparedOrderData(const char* pszData, bool bPain) {
+  std::string_view sData = pszData ? pszData : "";
+  if (!bPain) return std::string(sData);
+  return NText::AnsiToUtf8Dropping(sData, "\r\n\t");
 }
 
 }  // namespace
@@ -94,6 +91,8 @@ bool CEBICS::_bUpload(SUpload& up, CHostVariant& vResult) {
     Child(request, "DataDigest", sDataDigest(up.sOrderData));
     request.SetAttribute(request.nGetChildPos(), "SignatureVersion", "A005");
   }
+  // Only the encrypted form travels from here on.
+  std::string().swap(up.sOrderData);
   CXmlDocument response;
   SResponseView view;
   long nCode = 0;
@@ -149,7 +148,7 @@ bool CEBICS::bExecute_FUL(const char* pszFileFormat, const char* pszCountryCode,
   SUpload up;
   up.sOrderType = sText(pszOrderType).empty() ? "FUL" : sText(pszOrderType);
   up.sAttribute = "OZHNN";
-  up.sOrderData = sPreparedOrderData(sText(pszData), bStartsWithNoCase(sFormat, "pain."));
+  up.sOrderData = sPreparedOrderData(pszData, bStartsWithNoCase(sFormat, "pain."));
   up.sSignerUserId = m_sUserId;
   up.addParams = [&](CXmlDocument& doc) {
     Enter(doc, "FULOrderParams");
@@ -183,7 +182,7 @@ bool CEBICS::bExecute_BTUFile(const char* pszServiceName, const char* pszScope, 
   std::string sFileName = sText(pszFileName);
   SUpload up;
   up.sOrderType = "BTU";
-  up.sOrderData = sPreparedOrderData(sText(pszData), bStartsWithNoCase(sText(pszMsgName), "pain."));
+  up.sOrderData = sPreparedOrderData(pszData, bStartsWithNoCase(sText(pszMsgName), "pain."));
   up.sSignerUserId = m_sUserId;
   up.addParams = [&](CXmlDocument& doc) {
     Enter(doc, "BTUOrderParams");
@@ -233,7 +232,7 @@ bool CEBICS::bExecute_SPR(const char* pszSignatureUserId, CHostVariant* pResult)
   SUpload up;
   up.sOrderType = "SPR";
   up.sAttribute = "UZHNN";
-  up.sOrderData = " ";
+  up.sOrderData.assign(1, ' ');  // SPR signs a single space
   up.sSignerUserId = sText(pszSignatureUserId);
   up.bSignatureOnly = true;
   up.addParams = [](CXmlDocument& doc) { Child(doc, "StandardOrderParams"); };

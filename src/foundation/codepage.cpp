@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 
 #include "foundation/codepage_internal.h"
 
@@ -21,6 +22,86 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 std::atomic<std::uint32_t> g_nAnsiCodePage{kCodePage1252};
+
+// The UTF-8 form of each Windows-1252 byte, so that the common code page
+// converts in one pass without a UTF-16 step.
+struct SUtf8Form {
+  std::uint8_t nLength;
+  std::array<char, 3> ab;
+};
+
+constexpr std::array<SUtf8Form, 256> MakeCp1252Utf8() {
+  std::array<SUtf8Form, 256> a{};
+  for (unsigned c = 0; c < 256; ++c) {
+    std::uint32_t cp = c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
+    if (cp < 0x80)
+      a[c] = {1, {static_cast<char>(cp), 0, 0}};
+    else if (cp < 0x800)
+      a[c] = {2, {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}};
+    else
+      a[c] = {3,
+              {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+               static_cast<char>(0x80 | (cp & 0x3F))}};
+  }
+  return a;
+}
+
+constexpr std::array<SUtf8Form, 256> kCp1252Utf8 = MakeCp1252Utf8();
+
+constexpr std::uint64_t nEveryByte(std::uint8_t n) { return 0x0101010101010101ull * n; }
+
+// True when all eight bytes are printable ASCII (0x20 to 0x7F): they pass
+// through unchanged, so a whole word is copied at once.
+inline bool bPlainWord(std::uint64_t w) {
+  std::uint64_t nBelow = (w - nEveryByte(0x20)) & ~w;  // high bit set in a byte below 0x20
+  return ((w | nBelow) & nEveryByte(0x80)) == 0;
+}
+
+// Windows-1252 to UTF-8; bytes whose length is 0 in aLength are left out.
+// A first pass sizes the output exactly; words of printable ASCII skip the
+// table in both passes when no printable character is dropped.
+std::string Cp1252ToUtf8(std::string_view s, const std::array<std::uint8_t, 256>& aLength, bool bWords) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t nOut = 0, i = 0;
+  for (; bWords && i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (bPlainWord(w)) {
+      nOut += 8;
+    } else {
+      for (std::size_t k = 0; k < 8; ++k) nOut += aLength[p[i + k]];
+    }
+  }
+  for (std::size_t k = i; k < n; ++k) nOut += aLength[p[k]];
+
+  std::string sOut(nOut, '\0');
+  char* pOut = sOut.data();
+  auto put = [&](unsigned char c) {
+    switch (aLength[c]) {
+      case 0:
+        break;
+      case 1:
+        *pOut++ = static_cast<char>(c);
+        break;
+      default:
+        std::memcpy(pOut, kCp1252Utf8[c].ab.data(), aLength[c]);
+        pOut += aLength[c];
+    }
+  };
+  for (i = 0; bWords && i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (bPlainWord(w)) {
+      std::memcpy(pOut, &w, 8);
+      pOut += 8;
+    } else {
+      for (std::size_t k = 0; k < 8; ++k) put(p[i + k]);
+    }
+  }
+  for (; i < n; ++i) put(p[i]);
+  return sOut;
+}
 
 void AppendUtf8(std::string& s, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -182,9 +263,29 @@ std::string WideToAnsi(std::u16string_view w) {
   return s;
 }
 
-std::string AnsiToUtf8(std::string_view s) {
-  if (AnsiCodePage() == kCodePageUtf8) return std::string(s);
-  return WideToUtf8(AnsiToWide(s));
+std::string AnsiToUtf8(std::string_view s) { return AnsiToUtf8Dropping(s, {}); }
+
+std::string AnsiToUtf8Dropping(std::string_view s, std::string_view sAsciiDropped) {
+  auto bDropped = [&](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && sAsciiDropped.find(c) != std::string_view::npos;
+  };
+  std::uint32_t nCodePage = AnsiCodePage();
+  if (nCodePage == kCodePage1252) {
+    std::array<std::uint8_t, 256> aLength;
+    for (std::size_t c = 0; c < aLength.size(); ++c) aLength[c] = kCp1252Utf8[c].nLength;
+    bool bWords = true;
+    for (char c : sAsciiDropped) {
+      if (!bDropped(c)) continue;
+      aLength[static_cast<unsigned char>(c)] = 0;
+      if (static_cast<unsigned char>(c) >= 0x20) bWords = false;
+    }
+    return Cp1252ToUtf8(s, aLength, bWords);
+  }
+  // Elsewhere an ASCII byte of the UTF-8 result is always a character of its
+  // own, so dropping after the conversion drops exactly those characters.
+  std::string sOut = nCodePage == kCodePageUtf8 ? std::string(s) : WideToUtf8(AnsiToWide(s));
+  if (!sAsciiDropped.empty()) std::erase_if(sOut, bDropped);
+  return sOut;
 }
 
 std::string Utf8ToAnsi(std::string_view s) { return WideToAnsi(Utf8ToWide(s)); }

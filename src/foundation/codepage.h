@@ -23,6 +23,9 @@ std::string WideToUtf8(std::u16string_view s);
 bool WideToAnsi(std::u16string_view s, std::string& sOut);
 std::string WideToAnsi(std::u16string_view s);
 std::string AnsiToUtf8(std::string_view s);
+// AnsiToUtf8 with the ASCII characters of sAsciiDropped left out of the
+// result; one pass without a UTF-16 copy when the ANSI code page is 1252.
+std::string AnsiToUtf8Dropping(std::string_view s, std::string_view sAsciiDropped);
 std::string Utf8ToAnsi(std::string_view s);
 // Any code page to any, through UTF-16. Empty on failure (unknown code page).
 bool Recode(std::string_view s, std::uint32_t nFrom, std::uint32_t nTo, std::string& sOut);

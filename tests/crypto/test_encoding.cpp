@@ -61,6 +61,15 @@ TEST(Hex, EncodesUpperAndDecodesEitherCase) {
   EXPECT_FALSE(bHexDecode("0:1", s));
 }
 
+namespace {
+
+std::string sHexDecodeOrEmpty(std::string_view sHex) {
+  std::string s;
+  return bHexDecode(sHex, s) ? s : std::string();
+}
+
+}  // namespace
+
 TEST(Digest, Sha256KnownAnswers) {
   // FIPS 180-2 examples.
   EXPECT_EQ(sSha256Hex("abc"), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
@@ -73,6 +82,29 @@ TEST(Digest, Sha256KnownAnswers) {
   EXPECT_TRUE(d.bSetEncoding("hex"));
   EXPECT_EQ(d.sHash("abc"), sSha256Hex("abc"));
   EXPECT_FALSE(d.bSetEncoding("base32"));
+}
+
+TEST(Digest, Sha256InPiecesMatchesOneShot) {
+  // FIPS 180-2 two-block message, split at every position; then a longer
+  // text fed in uneven pieces, and a second round after sFinal.
+  const std::string sTwoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  const std::string sExpected =
+      sHexDecodeOrEmpty("248D6A61D20638B8E5C026930C3E6039A33CE45964FF2167F6ECEDD419DB06C1");
+  ASSERT_EQ(sSha256(sTwoBlocks), sExpected);
+  CSha256 sha;
+  for (std::size_t nSplit = 0; nSplit <= sTwoBlocks.size(); ++nSplit) {
+    sha.Update(std::string_view(sTwoBlocks).substr(0, nSplit));
+    sha.Update(std::string_view(sTwoBlocks).substr(nSplit));
+    ASSERT_EQ(sha.sFinal(), sExpected) << "split at " << nSplit;
+  }
+  std::string sLong;
+  for (int i = 0; i < 5000; ++i) sLong += static_cast<char>(i * 7 + i / 13);
+  for (std::size_t nStep : {1u, 63u, 64u, 65u, 4999u}) {
+    for (std::size_t i = 0; i < sLong.size(); i += nStep)
+      sha.Update(std::string_view(sLong).substr(i, nStep));
+    EXPECT_EQ(sha.sFinal(), sSha256(sLong)) << "pieces of " << nStep;
+  }
+  EXPECT_EQ(sha.sFinal(), sSha256(""));
 }
 
 TEST(Random, SixteenFreshBytes) {

@@ -179,6 +179,22 @@ TEST_F(EbicsClient, OrderSignatureLeavesOutLineEnds) {
   EXPECT_EQ(p->sDataDigest("a\r\nb\x1a"), NCrypto::sSha256Base64("ab"));
 }
 
+// Longer than the digest's gathering buffer, with line ends and Ctrl-Z
+// falling at every offset of it.
+TEST_F(EbicsClient, OrderSignatureLeavesOutLineEndsOfLongData) {
+  ClientPtr p = Client(5);
+  std::string sData, sSigned;
+  for (int i = 0; sData.size() < 200000; ++i) {
+    std::string sLine = "<Ustrd>line " + std::to_string(i) + "</Ustrd>";
+    sData += sLine + (i % 3 ? "\r\n" : "\n") + (i % 7 ? "" : "\x1a");
+    sSigned += sLine;
+  }
+  CHostVariant v;
+  EXPECT_EQ(p->sDataDigest(sData), NCrypto::sSha256Base64(sSigned));
+  EXPECT_EQ(p->_sSignData(sData, v), p->_sSignData(sSigned, v));
+  EXPECT_EQ(p->sDataDigest(sSigned), NCrypto::sSha256Base64(sSigned));
+}
+
 TEST_F(EbicsClient, SigningNeedsThePrivateKey) {
   ClientPtr p = Client(4);
   CHostVariant vPem(Keys().sAuthenticationPem);  // a certificate without its key

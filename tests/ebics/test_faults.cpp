@@ -126,6 +126,28 @@ TEST_F(EbicsFaults, RecoveryStopsAfterTwoResumptions) {
   EXPECT_TRUE(p->bExecute_FUL("camt.054", "", sData.c_str(), "", &v)) << v.sErrorMessage();
 }
 
+// What the bank verifies and stores: pain files in UTF-8 on one line, other
+// files byte for byte; the signature leaves CR, LF and Ctrl-Z out of both.
+TEST_F(EbicsFaults, UploadedFilesAsTheBankStoresThem) {
+  ClientPtr p = Client();
+  const struct {
+    const char* pszComment;
+    const char* pszFormat;
+    std::string sData, sStored;
+  } kCases[] = {
+      {"pain: Windows-1252 to UTF-8, CR, LF and TAB out, Ctrl-Z kept", "pain.001.001.03",
+       "<Nm>Soci\xe9t\xe9\r\n\t\x80 \x81</Nm>\x1a\r\n",
+       "<Nm>Soci\xc3\xa9t\xc3\xa9\xe2\x82\xac \xc2\x81</Nm>\x1a"},
+      {"other format unchanged", "camt.054", "a\r\nb\tc\x1a\xe9\r\n", "a\r\nb\tc\x1a\xe9\r\n"},
+  };
+  for (const auto& c : kCases) {
+    CHostVariant v;
+    ASSERT_TRUE(p->bExecute_FUL(c.pszFormat, "", c.sData.c_str(), "", &v))
+        << c.pszComment << ": " << v.sErrorMessage();
+    EXPECT_EQ(sReadFile(s_pBank->sState() + "/uploads/FUL/" + v.sText()), c.sStored) << c.pszComment;
+  }
+}
+
 // Order data past the size limit fail; the negative receipt keeps the file
 // at the bank for a later download.
 TEST_F(EbicsFaults, OrderDataPastTheLimitFailWithANegativeReceipt) {

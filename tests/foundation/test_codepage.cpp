@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "foundation/codepage.h"
 
 using namespace NText;
@@ -103,4 +105,81 @@ TEST(CodePage, OtherAnsiCodePage) {
   EXPECT_EQ(Utf8ToAnsi("\xC3\xA9"), "?");
   SetAnsiCodePage(kCodePage1252);
   EXPECT_EQ(AnsiCodePage(), kCodePage1252);
+}
+
+namespace {
+
+// The conversion through UTF-16 that the one-pass Windows-1252 path must
+// match byte for byte, with the dropped ASCII characters removed afterwards.
+std::string sThroughWide(std::string_view s, std::string_view sDropped) {
+  std::u16string w;
+  EXPECT_TRUE(CodePageToWide(s, kCodePage1252, w));
+  std::string sOut = WideToUtf8(w);
+  std::erase_if(sOut, [&](char c) { return sDropped.find(c) != std::string_view::npos; });
+  return sOut;
+}
+
+}  // namespace
+
+TEST(CodePage, Cp1252OnePassMatchesWidePathForEveryByte) {
+  ASSERT_EQ(AnsiCodePage(), kCodePage1252);
+  std::string sAll;
+  for (int i = 0; i < 256; ++i) {
+    std::string s(1, static_cast<char>(i));
+    EXPECT_EQ(AnsiToUtf8(s), sThroughWide(s, "")) << "byte " << i;
+    sAll += s;
+  }
+  // Whole words of plain bytes, words with one special byte, and a tail.
+  sAll += "0123456789abcdefghij";
+  EXPECT_EQ(AnsiToUtf8(sAll), sThroughWide(sAll, ""));
+  EXPECT_EQ(AnsiToUtf8(""), "");
+}
+
+TEST(CodePage, AnsiToUtf8DroppingMatchesConvertThenErase) {
+  ASSERT_EQ(AnsiCodePage(), kCodePage1252);
+  // Mostly printable text with line ends, tabs, accents, the 0x80-0x9F block
+  // and NUL, at every length up to a few words, so that each byte position in
+  // an eight-byte word and in the tail meets every kind of byte.
+  const std::string sAlphabet = std::string("<Nm>Soci\xe9t\xe9 \x80\x81\x9f\xff\r\n\t\x1a") + '\0';
+  std::mt19937 rng(1252);
+  const struct {
+    const char* pszComment;
+    std::string sDropped;
+  } drops[] = {
+      {"nothing", ""},
+      {"CR, LF and TAB (pain files)", "\r\n\t"},
+      {"NUL and Ctrl-Z", std::string("\x1a\0", 2)},
+      {"a printable character turns word copies off", "e<"},
+      {"non-ASCII bytes are never dropped", "\xe9\x80"},
+  };
+  for (int nLength = 0; nLength < 300; ++nLength) {
+    std::string s;
+    for (int k = 0; k < nLength; ++k) {
+      bool bPlain = rng() % 4 != 0;
+      s += bPlain ? static_cast<char>('a' + rng() % 26) : sAlphabet[rng() % sAlphabet.size()];
+    }
+    for (const auto& d : drops) {
+      std::string sAsciiDropped;
+      for (char c : d.sDropped)
+        if (static_cast<unsigned char>(c) < 0x80) sAsciiDropped += c;
+      ASSERT_EQ(AnsiToUtf8Dropping(s, d.sDropped), sThroughWide(s, sAsciiDropped))
+          << d.pszComment << ", length " << nLength;
+    }
+  }
+}
+
+TEST(CodePage, AnsiToUtf8DroppingOnOtherCodePages) {
+  const struct {
+    std::uint32_t nCodePage;
+    std::string sIn, sExpected;
+  } cases[] = {
+      {1251, "\xCF\r\n\t\xCF", "\xD0\x9F\xD0\x9F"},
+      {kCodePageUtf8, "\xC3\xA9\r\n\tz\xFF", "\xC3\xA9z\xFF"},  // bytes pass through, invalid ones too
+  };
+  for (const auto& c : cases) {
+    SetAnsiCodePage(c.nCodePage);
+    EXPECT_EQ(AnsiToUtf8Dropping(c.sIn, "\r\n\t"), c.sExpected) << c.nCodePage;
+    EXPECT_EQ(AnsiToUtf8Dropping(c.sIn, ""), AnsiToUtf8(c.sIn)) << c.nCodePage;
+  }
+  SetAnsiCodePage(kCodePage1252);
 }
