@@ -1,17 +1,26 @@
 // Requests per second and body throughput of one GET per fresh connection,
 // plain and TLS, from nginx on loopback: our socket (and TLS channel) next to
 // libcurl. Both verify the server certificate; libcurl's TLS session cache
-// is off, since our channel makes a full handshake each time.
+// is off, since our channel makes a full handshake each time. BM_Ours frames
+// the answer with a bare length check; BM_OursHttp is the module's whole
+// path: the request written by CHTTPRequest, the answer received with its
+// completeness check and parsed by CHTTPAnswer. Ends with the ratios of
+// libcurl's time to ours (above 1: we are faster).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "crypto/certstore.h"
+#include "http/httpanswer.h"
+#include "http/httprequest.h"
 #include "net/socketconnect.h"
 #include "net/tlschannel.h"
 #include "tests/support/tlspeers.h"
@@ -81,6 +90,43 @@ void BM_Ours(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(1));
 }
 
+// What each request of the module costs besides the bytes: writing the
+// request, checking completeness as the bytes arrive, parsing the answer.
+void BM_OursHttp(benchmark::State& state) {
+  SPeer& peer = Peer();
+  const bool bTls = state.range(0) != 0;
+  const auto nPort = static_cast<std::uint32_t>(peer.nginx.nPort(bTls ? 1 : 0));
+  // The answer and the receive buffer live across requests, as libcurl's
+  // handle and body string do below (and as a client object keeps its answer).
+  std::string sRequest, sAnswer;
+  NHTTP::CHTTPAnswer answer;
+  auto fnCheck = [&answer](const char* p, std::size_t n, std::size_t& nTotal, bool bClosed) {
+    return answer.nIsComplete(p, n, nTotal, bClosed);
+  };
+  for (auto _ : state) {
+    NHTTP::CHTTPRequest request(NHTTP::kMimeOctetStream, NHTTP::kMethodGet, PathFor(state.range(1)));
+    request.SetServer("127.0.0.1", nPort, bTls);
+    request.SetHeader(NHTTP::kHdrUserAgent, "bench");
+    request.SetHeader(NHTTP::kHdrAccept, "*/*");
+    answer.SetRequestMethod(request.nMethod());
+    answer.Completeness().Restart();
+    NNetDialogue::CSocketConnect s;
+    if (bTls) s.AttachTLS(std::make_unique<NNetDialogue::CTLSChannel>(s));
+    if (request.nWrite(CHostVariant(), sRequest) != 0 || !s.bConnecter("127.0.0.1", nPort) ||
+        s.dwSendValue(sRequest) != NNetDialogue::kIoSuccess ||
+        s.dwReceiveValue(sAnswer, fnCheck) != NNetDialogue::kIoSuccess ||
+        answer.nParse(std::move(sAnswer)) != 0 || answer.nStatusCode() != 200 ||
+        answer.vContent().abBytes().size() != static_cast<std::size_t>(state.range(1))) {
+      state.SkipWithError("exchange failed");
+      break;
+    }
+    s.bGracefullShutdown();
+    benchmark::DoNotOptimize(answer.vContent().abBytes().data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(1));
+}
+
 std::size_t Append(char* p, std::size_t nSize, std::size_t nCount, void* pOut) {
   static_cast<std::string*>(pOut)->append(p, nSize * nCount);
   return nSize * nCount;
@@ -124,14 +170,51 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Ours)->Apply(Sizes);
+BENCHMARK(BM_OursHttp)->Apply(Sizes);
 BENCHMARK(BM_Curl)->Apply(Sizes);
+
+// Keeps each run's CPU and real time per iteration (the median when
+// repeated) so that the ratios can be printed last.
+class CRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const bool bMedian = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (bMedian || r.run_type == Run::RT_Iteration)
+        m_times[r.run_name.str()] = {r.GetAdjustedCPUTime(), r.GetAdjustedRealTime()};
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // libcurl's time over ours: the ratio of our requests per second (and
+  // MB/s, the bytes being the same) to libcurl's.
+  void PrintRatios() const {
+    std::printf("\nlibcurl time / our time (>= 1: ours at least as fast)\n%-35s %6s  %6s\n", "", "cpu",
+                "real");
+    for (const char* pszArgs :
+         {"tls:0/bytes:1024", "tls:0/bytes:10485760", "tls:1/bytes:1024", "tls:1/bytes:10485760"}) {
+      auto itCurl = m_times.find(std::string("BM_Curl/") + pszArgs + "/real_time");
+      for (const char* pszOurs : {"BM_Ours", "BM_OursHttp"}) {
+        auto it = m_times.find(std::string(pszOurs) + "/" + pszArgs + "/real_time");
+        if (it == m_times.end() || itCurl == m_times.end()) continue;
+        std::printf("%-12s %-22s %6.2f  %6.2f\n", pszOurs, pszArgs, itCurl->second.first / it->second.first,
+                    itCurl->second.second / it->second.second);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::pair<double, double>> m_times;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
   benchmark::Shutdown();
   Peer().nginx.Stop();
   curl_global_cleanup();

@@ -20,6 +20,7 @@ void CHTTPBase::Reset() {
   m_body.Clear();
   m_cookies.Clear();
   m_sRawBody.clear();
+  m_bRawBodyInText = false;
   m_sMessageText.clear();
   m_check.Restart();
 }
@@ -129,6 +130,17 @@ void CHTTPBase::ApplyContentTypeHeader() {
 std::uint32_t CHTTPBase::nParse(std::string_view sBytes) {
   Reset();
   m_sMessageText.assign(sBytes);
+  return ParseMessageText();
+}
+
+std::uint32_t CHTTPBase::nParse(std::string&& sBytes) {
+  Reset();
+  m_sMessageText = std::move(sBytes);
+  return ParseMessageText();
+}
+
+std::uint32_t CHTTPBase::ParseMessageText() {
+  const std::string_view sBytes = m_sMessageText;
   std::size_t nHeadEnd = nFindHeadEnd(sBytes.data(), sBytes.size());
   if (nHeadEnd == std::string_view::npos) return Fail(kErrMalformed, kTextMalformed);
   if (nHeadEnd > m_limits.nMaxHeadBytes) {
@@ -163,15 +175,19 @@ std::uint32_t CHTTPBase::ParseBody(std::string_view sBytes, std::size_t nHeadLen
                                    const SFraming& framing) {
   std::uint64_t nMaxBody =
       m_limits.nMaxMessageBytes - std::min<std::uint64_t>(m_limits.nMaxMessageBytes, nHeadLength);
-  std::string sTooLarge =
-      NHostBridge::sMessageText(kMsgBodyTooLarge, std::to_string(m_limits.nMaxMessageBytes).c_str());
+  auto sTooLarge = [this] {
+    return NHostBridge::sMessageText(kMsgBodyTooLarge, std::to_string(m_limits.nMaxMessageBytes).c_str());
+  };
   std::string_view sRest = sBytes.substr(nHeadLength);
+  // A body that lies whole in the message text (sBytes) is decoded from
+  // there and copied out only when sRawBody asks for it.
+  std::string_view sBody;
   switch (framing.eBody) {
     case EBodyFraming::None:
       break;
     case EBodyFraming::Length:
       if (sRest.size() < framing.nLength) return Fail(kErrMalformed, kTextMalformed);  // cut short
-      m_sRawBody.assign(sRest.substr(0, static_cast<std::size_t>(framing.nLength)));
+      sBody = sRest.substr(0, static_cast<std::size_t>(framing.nLength));
       break;
     case EBodyFraming::Chunked: {
       SChunkScan scan;
@@ -181,22 +197,36 @@ std::uint32_t CHTTPBase::ParseBody(std::string_view sBytes, std::size_t nHeadLen
         case EScan::Complete:
           break;
         case EScan::TooLarge:
-          return Fail(kErrTooLarge, sTooLarge);
+          return Fail(kErrTooLarge, sTooLarge());
         default:
           return Fail(kErrMalformed, NHostBridge::sMessageText(kMsgBadChunk));
       }
+      sBody = m_sRawBody;
       break;
     }
     case EBodyFraming::UntilClose:
-      if (sRest.size() > nMaxBody) return Fail(kErrTooLarge, sTooLarge);
-      m_sRawBody.assign(sRest);
+      if (sRest.size() > nMaxBody) return Fail(kErrTooLarge, sTooLarge());
+      sBody = sRest;
       break;
+  }
+  if (framing.eBody == EBodyFraming::Length || framing.eBody == EBodyFraming::UntilClose) {
+    m_nRawBodyAt = nHeadLength;
+    m_nRawBodyLength = sBody.size();
+    m_bRawBodyInText = true;
   }
   SDecodeContext context;
   context.limits = m_limits;
   if (std::uint32_t nCodePage = nCharsetCodePage(m_nBodyCharset)) context.nBodyCodePage = nCodePage;
-  if (!bDecodeBody(m_body, m_sRawBody, context, m_error)) return m_error.dwCode;
+  if (!bDecodeBody(m_body, sBody, context, m_error)) return m_error.dwCode;
   return kErrNone;
+}
+
+const std::string& CHTTPBase::sRawBody() const {
+  if (m_bRawBodyInText) {
+    m_sRawBody.assign(m_sMessageText, m_nRawBodyAt, m_nRawBodyLength);
+    m_bRawBodyInText = false;
+  }
+  return m_sRawBody;
 }
 
 // ---- Writing -----------------------------------------------------------------

@@ -31,6 +31,10 @@ class CHTTPBase {
   std::uint32_t nParse(const char* pData, std::size_t nLength) {
     return nParse(std::string_view(pData, nLength));
   }
+  std::uint32_t nParse(const char* pszBytes) { return nParse(std::string_view(pszBytes)); }
+  // The same, keeping the bytes as the message text without a copy (a
+  // received answer of many megabytes is not copied whole once more).
+  std::uint32_t nParse(std::string&& sBytes);
   // Writes the whole message with vBody as its body (an empty value keeps
   // the body the message already holds). Returns 0 or the error code.
   std::uint32_t nWrite(const CHostVariant& vBody, std::string& sOut);
@@ -86,7 +90,7 @@ class CHTTPBase {
   const CMimeEntity& Body() const { return m_body; }
   const CHostVariant& vContent() const { return m_body.vMainContent(); }
   // The body bytes as received, after the transfer coding was undone.
-  const std::string& sRawBody() const { return m_sRawBody; }
+  const std::string& sRawBody() const;
   // The whole message as received by nParse.
   const std::string& sMessageText() const { return m_sMessageText; }
   const std::vector<std::string>& aStartLineTokens() const { return m_aStartTokens; }
@@ -123,6 +127,7 @@ class CHTTPBase {
   SHttpError m_error;
 
  private:
+  std::uint32_t ParseMessageText();
   std::uint32_t ParseBody(std::string_view sBytes, std::size_t nHeadLength, const SFraming& framing);
   bool PrepareWrite(const CHostVariant& vBody, std::string& sBody);
   void ApplyContentTypeHeader();
@@ -137,7 +142,12 @@ class CHTTPBase {
   std::string m_sBoundary;
   CMimeEntity m_body;
   CCookieJar m_cookies;
-  std::string m_sRawBody;
+  mutable std::string m_sRawBody;
+  // A body framed by its length or the close is a slice of the message
+  // text until sRawBody copies it out.
+  std::size_t m_nRawBodyAt = 0;
+  std::size_t m_nRawBodyLength = 0;
+  mutable bool m_bRawBodyInText = false;
   std::string m_sMessageText;
   SMessageLimits m_limits;
   CCompletenessCheck m_check;

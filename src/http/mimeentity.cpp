@@ -176,12 +176,23 @@ bool bDecodeBody(CMimeEntity& entity, std::string_view sBytes, SDecodeContext& c
   if (pType && bIsMultipart(entity.nContentTypeId()))
     return DecodeMultipart(entity, sBytes, context, err, nDepth);
 
-  std::string s = sDecodeTransfer(HeaderValue(entity, kHdrContentTransferEncoding), sBytes);
+  std::string_view sEncoding = HeaderValue(entity, kHdrContentTransferEncoding);
   std::string sCharset = pType ? pType->sParam(0, "charset") : std::string();
   const CHTTPHeader* pDisposition = entity.Headers().pGet(kHdrContentDisposition);
   bool bFile = pDisposition && pDisposition->bHasParam(0, "filename");
   bool bText = !pType || MimeByType(pType->sValueText()).bText;
-  if (bFile || (!bText && sCharset.empty())) {
+  bool bBytes = bFile || (!bText && sCharset.empty());
+  if (bBytes && sCharset.empty() && sEncoding != "base64" && sEncoding != "quoted-printable") {
+    // Nothing to undo: one copy, into the buffer an earlier body of a
+    // reused message left (Clear keeps it).
+    std::vector<std::uint8_t> ab = std::move(entity.vContent().abBytes());
+    const auto* p = reinterpret_cast<const std::uint8_t*>(sBytes.data());
+    ab.assign(p, p + sBytes.size());
+    entity.vContent().SetBytes(std::move(ab));
+    return true;
+  }
+  std::string s = sDecodeTransfer(sEncoding, sBytes);
+  if (bBytes) {
     if (!sCharset.empty() && !ToAnsi(s, nCodePageOfCharset(sCharset), err)) return false;
     entity.vContent().SetBytes(s.data(), s.size());
     return true;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "http/httpanswer.h"
 #include "http/httprequest.h"
@@ -57,7 +58,7 @@ class HttpWire : public ::testing::TestWithParam<bool> {
     if (NNetDialogue::bIoOk(dw)) {
       // The check stopped exactly at the end of the message.
       EXPECT_EQ(answer.Completeness().nMessageEnd(), sAnswer.size());
-      EXPECT_EQ(answer.nParse(sAnswer), 0u) << answer.sError();
+      EXPECT_EQ(answer.nParse(std::move(sAnswer)), 0u) << answer.sError();
     }
     return dw;
   }
