@@ -11,6 +11,26 @@ namespace NCrypto {
 namespace {
 using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
 constexpr std::size_t kChunk = 256 * 1024;
+
+// Next size of the output string, which inflation fills in place. Each
+// growth copies what is there and zero-fills the rest, so after a first
+// buffer (up to 1 MiB) the string jumps to the size the ratio seen so far
+// predicts for the whole input, plus a twelfth (a stream's first blocks compress worse
+// than the rest). A ratio beyond what documents reach (a bomb, or runs of
+// one byte) only doubles it, so that memory follows what is really inflated.
+std::size_t nNextOutputSize(std::size_t nSize, std::size_t nOut, std::uint64_t nInUsed, std::size_t nInTotal,
+                            std::uint64_t nLimit) {
+  constexpr std::uint64_t kTrustedRatio = 64;
+  std::uint64_t n = nSize ? 2 * std::uint64_t{nSize}
+                          : std::clamp<std::uint64_t>(4 * std::uint64_t{nInTotal}, kChunk, 4 * kChunk);
+  if (nOut && nInUsed && nOut / nInUsed <= kTrustedRatio) {
+    double dWhole = static_cast<double>(nOut) * static_cast<double>(nInTotal) / static_cast<double>(nInUsed);
+    std::uint64_t nPredicted = static_cast<std::uint64_t>(dWhole + dWhole / 12) + kChunk;
+    n = std::max<std::uint64_t>(nPredicted, nSize + nSize / 4);
+  }
+  n = std::min(n, nLimit);
+  return static_cast<std::size_t>(std::max<std::uint64_t>(n, nOut + kChunk));
+}
 }  // namespace
 
 bool CCompressor::bCompress(std::string_view sData, std::string& sOut) {
@@ -45,6 +65,9 @@ bool CCompressor::bDecompress(std::string_view sData, std::string& sOut) {
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sData.data()));
   int rc = Z_OK;
   std::size_t nInLeft = sData.size();
+  std::size_t nOut = 0;  // inflated bytes at the front of sOut
+  // Output beyond the cap fails, so the string never needs more.
+  const std::uint64_t nLimit = m_nMaxOutput + kChunk;
   std::string sWhat;
   while (rc != Z_STREAM_END) {
     // Feed at most 1 GiB at a time: avail_in is 32 bits wide.
@@ -52,12 +75,13 @@ bool CCompressor::bDecompress(std::string_view sData, std::string& sOut) {
       zs.avail_in = static_cast<uInt>(std::min<std::size_t>(nInLeft, 1u << 30));
       nInLeft -= zs.avail_in;
     }
-    std::size_t nHave = sOut.size();
-    sOut.resize(nHave + kChunk);
-    zs.next_out = reinterpret_cast<Bytef*>(sOut.data() + nHave);
+    if (sOut.size() - nOut < kChunk)
+      sOut.resize(nNextOutputSize(sOut.size(), nOut, zs.total_in, sData.size(), nLimit));
+    // Chunks of kChunk keep the cap and ratio checks at the same points.
+    zs.next_out = reinterpret_cast<Bytef*>(sOut.data() + nOut);
     zs.avail_out = kChunk;
     rc = inflate(&zs, Z_NO_FLUSH);
-    sOut.resize(nHave + (kChunk - zs.avail_out));
+    nOut += kChunk - zs.avail_out;
     if (rc == Z_BUF_ERROR && zs.avail_in == 0 && nInLeft == 0) {
       sWhat = "flux zlib tronqué";
       break;
@@ -66,12 +90,11 @@ bool CCompressor::bDecompress(std::string_view sData, std::string& sOut) {
       sWhat = std::string("flux zlib invalide: ") + (zs.msg ? zs.msg : std::to_string(rc));
       break;
     }
-    if (sOut.size() > m_nMaxOutput) {
+    if (nOut > m_nMaxOutput) {
       sWhat = "données décompressées au-delà de la limite de " + std::to_string(m_nMaxOutput) + " octets";
       break;
     }
-    if (m_nMaxRatio && sOut.size() > kRatioFloor &&
-        sOut.size() / std::max<std::size_t>(zs.total_in, 1) > m_nMaxRatio) {
+    if (m_nMaxRatio && nOut > kRatioFloor && nOut / std::max<std::size_t>(zs.total_in, 1) > m_nMaxRatio) {
       sWhat = "taux de compression au-delà de " + std::to_string(m_nMaxRatio) + ":1 (bombe de décompression)";
       break;
     }
@@ -82,6 +105,9 @@ bool CCompressor::bDecompress(std::string_view sData, std::string& sOut) {
     sOut.shrink_to_fit();
     return Fail(sWhat);
   }
+  sOut.resize(nOut);
+  // A prediction well above the real size would keep its pages.
+  if (sOut.capacity() - nOut > nOut / 4 + kChunk) sOut.shrink_to_fit();
   return true;
 }
 

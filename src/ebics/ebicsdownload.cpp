@@ -2,9 +2,11 @@
 // FDL, BTD and any order type by name. The Initialisation answer carries
 // segment 1; Transfer requests fetch segments 2 to NumSegments; the joined
 // segments are decrypted once with the Initialisation's transaction key.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicsdocbuild.h"
@@ -83,9 +85,17 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
   }
   const std::string sTransactionId = seg.sTransactionId;
   const long nAnnounced = seg.nNumSegments > 0 ? seg.nNumSegments : 1;
-  CXmlDocument initial = response;  // its DataEncryptionInfo decrypts the joined segments
+  // Its DataEncryptionInfo decrypts the joined segments; later answers go to a fresh document.
+  CXmlDocument initial = std::move(response);
+  response = CXmlDocument();
   SResponseView initialView = view;
-  std::string sCollected = seg.sOrderData;
+  std::string sCollected = std::move(seg.sOrderData);
+  // Segments come alike in size: room for all that are announced, within the
+  // order data limit (pages are only used as segments arrive).
+  if (!sCollected.empty())
+    sCollected.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(nMaxOrderData() / sCollected.size(), static_cast<std::uint64_t>(nAnnounced)) *
+        sCollected.size()));
   CHostVariant vOutcome;  // error of the data part; the receipt is sent anyway
   NHostBridge::ReportProgress("download", 1, static_cast<std::uint64_t>(nAnnounced));
   for (long nSegment = 1; !seg.bLast && vOutcome.bIsEmpty();) {
@@ -114,6 +124,7 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
   }
   std::string sData;
   if (vOutcome.bIsEmpty()) _bGetOrderData(initial, initialView, sCollected, sData, vOutcome);
+  std::string().swap(sCollected);  // the order data is inflated: its encoded form can go
   CXmlDocument receipt, receiptResponse;
   // A negative receipt keeps data we could not use available at the bank.
   BuildReceipt(receipt, sTransactionId, vOutcome.bIsEmpty());
@@ -128,7 +139,7 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
     vResult = vReceipt;
     return false;
   }
-  vResult.SetText(bXml ? NText::Utf8ToAnsi(sData) : sData);
+  vResult.SetText(bXml ? NText::Utf8ToAnsi(sData) : std::move(sData));
   return true;
 }
 

@@ -37,7 +37,8 @@ struct SClientKey {
   long long nTimeoutMs;
   bool bValidate;
   bool operator<(const SClientKey& o) const {
-    return std::tie(sBase, sCaFile, nTimeoutMs, bValidate) < std::tie(o.sBase, o.sCaFile, o.nTimeoutMs, o.bValidate);
+    return std::tie(sBase, sCaFile, nTimeoutMs, bValidate) <
+           std::tie(o.sBase, o.sCaFile, o.nTimeoutMs, o.bValidate);
   }
 };
 
@@ -97,9 +98,15 @@ bool bSend(const std::string& sMethod, const std::string& sUrl, const std::strin
     eStage = ERestStage::kBody;
     auto length = r.headers().content_length();
     if (length > options.nMaxBodyBytes) throw std::length_error("answer larger than the allowed size");
-    std::vector<unsigned char> body = r.extract_vector().get();
-    if (body.size() > options.nMaxBodyBytes) throw std::length_error("answer larger than the allowed size");
-    response.sBody.assign(body.begin(), body.end());
+    // Once the body is all in, it goes straight into the answer's string
+    // (extract_vector would hand over a vector to copy once more).
+    r.content_ready().get();
+    auto buffer = r.body().streambuf();
+    std::size_t nBody = buffer.in_avail();
+    if (nBody > options.nMaxBodyBytes) throw std::length_error("answer larger than the allowed size");
+    response.sBody.resize(nBody);
+    if (nBody && buffer.getn(reinterpret_cast<unsigned char*>(response.sBody.data()), nBody).get() != nBody)
+      throw std::runtime_error("answer body cut short");
     return true;
   } catch (const std::exception& e) {
     response.eFailedStage = eStage;

@@ -98,3 +98,69 @@ TEST(Compress, ZipBombStopsAtTheCap) {
   EXPECT_TRUE(zDefault.bDecompress(sBomb, sOut)) << zDefault.sLastError();
   EXPECT_EQ(sOut.size(), 64u << 20);
 }
+
+namespace {
+std::string RandomBytes(std::size_t nBytes, unsigned nSeed) {
+  std::string s(nBytes, '\0');
+  for (char& c : s) {
+    nSeed = nSeed * 1103515245u + 12345u;
+    c = static_cast<char>(nSeed >> 16);
+  }
+  return s;
+}
+
+std::string Zlib(const std::string& sData, int nLevel) {
+  uLongf n = compressBound(sData.size());
+  std::string s(n, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(s.data()), &n, reinterpret_cast<const Bytef*>(sData.data()),
+                      sData.size(), nLevel),
+            Z_OK);
+  s.resize(n);
+  return s;
+}
+}  // namespace
+
+// The output string is sized ahead from the ratio seen so far; streams whose
+// ratio changes on the way must still come back whole, and a prediction far
+// above the real size must not stay held by the result.
+TEST(Compress, InflatesStreamsWhoseRatioChanges) {
+  const std::size_t kChunk = 256 * 1024;
+  struct {
+    std::string sData;
+    const char* pszWhy;
+  } aCases[] = {
+      {PaymentLikeText(kChunk), "exactly one inflation chunk"},
+      {PaymentLikeText(3 * kChunk + 1), "one byte past a chunk"},
+      {PaymentLikeText(4u << 20) + RandomBytes(3u << 20, 1), "text, then bytes that do not compress"},
+      {RandomBytes(1u << 20, 2) + PaymentLikeText(12u << 20), "random start predicts a small output"},
+      {PaymentLikeText(1u << 20) + std::string(20u << 20, 'a'), "text, then a run past the trusted ratio"},
+      {std::string(3u << 20, '\0'), "only a run"},
+  };
+  for (auto& c : aCases) {
+    CCompressor z;
+    std::string sOut = "x";
+    ASSERT_TRUE(z.bDecompress(Zlib(c.sData, 6), sOut)) << c.pszWhy << ": " << z.sLastError();
+    EXPECT_TRUE(sOut == c.sData) << c.pszWhy << ": " << sOut.size() << " of " << c.sData.size() << " bytes";
+    EXPECT_LE(sOut.capacity(), sOut.size() + sOut.size() / 4 + kChunk) << c.pszWhy;
+  }
+  // Bytes after the end of the stream are not read.
+  CCompressor z;
+  std::string sText = PaymentLikeText(300000), sOut;
+  ASSERT_TRUE(z.bDecompress(Zlib(sText, 6) + "trailing bytes", sOut)) << z.sLastError();
+  EXPECT_TRUE(sOut == sText);
+}
+
+// Past 64 MiB the ratio limit stops a stream of zeros (about 1030:1 at level
+// 9) before the 1 GiB cap does; switched off, the same stream inflates.
+TEST(Compress, RatioLimitStopsARunPast64MiB) {
+  std::string sBomb = Zlib(std::string(80u << 20, '\0'), 9);
+  CCompressor z;
+  std::string sOut = "x";
+  EXPECT_FALSE(z.bDecompress(sBomb, sOut));
+  EXPECT_TRUE(sOut.empty());
+  EXPECT_NE(z.sLastError().find("1000:1"), std::string::npos) << z.sLastError();
+  z.SetMaxRatio(0);
+  ASSERT_TRUE(z.bDecompress(sBomb, sOut)) << z.sLastError();
+  EXPECT_EQ(sOut.size(), 80u << 20);
+  EXPECT_EQ(sOut.find_first_not_of('\0'), std::string::npos);
+}

@@ -24,14 +24,15 @@ struct STestPki {
     dir = fs::temp_directory_path() / ("ws-rest-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::string d = dir.string();
-    std::string cmd = "cd " + d +
-                      " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
-                      "-subj /CN=TestCA 2>/dev/null"
-                      " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj /CN=127.0.0.1 "
-                      "2>/dev/null"
-                      " && printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf"
-                      " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem "
-                      "-days 2 -extfile ext.cnf 2>/dev/null";
+    std::string cmd =
+        "cd " + d +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+        "-subj /CN=TestCA 2>/dev/null"
+        " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj /CN=127.0.0.1 "
+        "2>/dev/null"
+        " && printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf"
+        " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem "
+        "-days 2 -extfile ext.cnf 2>/dev/null";
     return std::system(cmd.c_str()) == 0;
   }
   ~STestPki() {
@@ -77,8 +78,8 @@ TEST(RestClient, TlsTrustsOnlyTheSystemBundleAndTheExtraCaFile) {
   STestPki pki;
   ASSERT_TRUE(pki.bMake());
   CChildServer server;
-  ASSERT_TRUE(server.bStart({NTestSupport::PythonPath(), kServer, "--cert", (pki.dir / "srv.pem").string(), "--key",
-                             (pki.dir / "srv.key").string()}));
+  ASSERT_TRUE(server.bStart({NTestSupport::PythonPath(), kServer, "--cert", (pki.dir / "srv.pem").string(),
+                             "--key", (pki.dir / "srv.key").string()}));
   NRest::SRestResponse r;
   // Unknown issuer: refused.
   EXPECT_FALSE(NRest::bSend("POST", Url(server.nPort(), "/echo", "https"), "x", "text/xml", {}, r));
@@ -89,4 +90,40 @@ TEST(RestClient, TlsTrustsOnlyTheSystemBundleAndTheExtraCaFile) {
       << r.sError;
   EXPECT_EQ(r.sBody, "secure");
   NRest::ResetClients();
+}
+
+// The body is taken over whole once it is in: empty, one byte, several
+// megabytes (many reads on the SDK's side), and past the allowed size.
+TEST(RestClient, BodiesComeBackWholeWithinTheAllowedSize) {
+  CChildServer server;
+  ASSERT_TRUE(server.bStart({NTestSupport::PythonPath(), kServer}));
+  std::string sLarge(5u << 20, '\0');
+  for (std::size_t i = 0; i < sLarge.size(); ++i) sLarge[i] = static_cast<char>((i * 131) ^ (i >> 9));
+  struct {
+    std::string sBody;
+    std::size_t nMax;
+    bool bOk;
+    const char* pszWhy;
+  } aCases[] = {
+      {"", 100, true, "empty"},
+      {"x", 1, true, "one byte, at the limit"},
+      {sLarge, std::size_t(1) << 30, true, "5 MiB of every byte value"},
+      {std::string(101, 'y'), 100, false, "one byte past the limit"},
+  };
+  for (auto& c : aCases) {
+    NRest::SRestOptions options;
+    options.nMaxBodyBytes = c.nMax;
+    NRest::SRestResponse r;
+    EXPECT_EQ(
+        NRest::bSend("POST", Url(server.nPort(), "/echo"), c.sBody, "application/octet-stream", options, r),
+        c.bOk)
+        << c.pszWhy << ": " << r.sError;
+    if (c.bOk) {
+      EXPECT_EQ(r.nStatus, 200) << c.pszWhy;
+      EXPECT_TRUE(r.sBody == c.sBody)
+          << c.pszWhy << ": " << r.sBody.size() << " of " << c.sBody.size() << " bytes";
+    } else {
+      EXPECT_EQ(r.eFailedStage, NRest::ERestStage::kBody) << c.pszWhy;
+    }
+  }
 }
