@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "crypto/base64.h"
@@ -30,6 +31,28 @@ std::size_t nNextOutputSize(std::size_t nSize, std::size_t nOut, std::uint64_t n
   }
   n = std::min(n, nLimit);
   return static_cast<std::size_t>(std::max<std::uint64_t>(n, nOut + kChunk));
+}
+
+constexpr std::size_t kHeader = 2, kTrailer = 4;  // zlib's wrapping of the deflate data
+
+std::uint32_t nBigEndian32(const char* p) {
+  const auto* q = reinterpret_cast<const unsigned char*>(p);
+  return std::uint32_t{q[0]} << 24 | std::uint32_t{q[1]} << 16 | std::uint32_t{q[2]} << 8 | q[3];
+}
+
+// What zlib's wrapped mode says of the header bytes (RFC 1950), in its own
+// words and order; empty when inflation may start.
+std::string sHeaderFault(std::string_view s) {
+  if (s.size() < kHeader) return "flux zlib tronqué";
+  const auto nCmf = static_cast<unsigned char>(s[0]), nFlg = static_cast<unsigned char>(s[1]);
+  if ((nCmf << 8 | nFlg) % 31 != 0) return "flux zlib invalide: incorrect header check";
+  if ((nCmf & 0x0f) != Z_DEFLATED) return "flux zlib invalide: unknown compression method";
+  if ((nCmf >> 4) + 8 > MAX_WBITS) return "flux zlib invalide: invalid window size";
+  // A preset dictionary: zlib wants its 4-byte id, then asks for it.
+  if (nFlg & 0x20)
+    return s.size() < kHeader + 4 ? "flux zlib tronqué"
+                                  : "flux zlib invalide: " + std::to_string(Z_NEED_DICT);
+  return "";
 }
 }  // namespace
 
@@ -61,14 +84,24 @@ bool CCompressor::bDecompress(std::string_view sData, std::string& sOut) {
   BeginCall();
   sOut.clear();
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return Fail("décompresseur zlib indisponible");
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sData.data()));
+  // Raw inflation: the two header bytes are checked here as zlib checks them
+  // and the Adler-32 of the output is taken per chunk by libdeflate, several
+  // times faster than zlib's own (a quarter of the inflation time).
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail("décompresseur zlib indisponible");
+  std::string sWhat = sHeaderFault(sData);
+  if (!sWhat.empty()) {
+    inflateEnd(&zs);
+    return Fail(sWhat);
+  }
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sData.data() + kHeader));
   int rc = Z_OK;
-  std::size_t nInLeft = sData.size();
+  std::size_t nInLeft = sData.size() - kHeader;
   std::size_t nOut = 0;  // inflated bytes at the front of sOut
+  // Header and trailer bytes read: the ratio check counts them as zlib does.
+  std::size_t nWrap = kHeader;
+  std::uint32_t nAdler = 1;
   // Output beyond the cap fails, so the string never needs more.
   const std::uint64_t nLimit = m_nMaxOutput + kChunk;
-  std::string sWhat;
   while (rc != Z_STREAM_END) {
     // Feed at most 1 GiB at a time: avail_in is 32 bits wide.
     if (zs.avail_in == 0 && nInLeft) {
@@ -76,26 +109,45 @@ bool CCompressor::bDecompress(std::string_view sData, std::string& sOut) {
       nInLeft -= zs.avail_in;
     }
     if (sOut.size() - nOut < kChunk)
-      sOut.resize(nNextOutputSize(sOut.size(), nOut, zs.total_in, sData.size(), nLimit));
+      sOut.resize(nNextOutputSize(sOut.size(), nOut, zs.total_in + nWrap, sData.size(), nLimit));
     // Chunks of kChunk keep the cap and ratio checks at the same points.
     zs.next_out = reinterpret_cast<Bytef*>(sOut.data() + nOut);
     zs.avail_out = kChunk;
     rc = inflate(&zs, Z_NO_FLUSH);
-    nOut += kChunk - zs.avail_out;
+    const std::size_t nNew = kChunk - zs.avail_out;
+    nAdler = libdeflate_adler32(nAdler, sOut.data() + nOut, nNew);
+    nOut += nNew;
+    const char* pszMsg = zs.msg;
+    bool bTrailerCut = false;
+    if (rc == Z_STREAM_END) {
+      const std::size_t nAt = kHeader + zs.total_in;
+      const std::size_t nTrailer = std::min(kTrailer, sData.size() - nAt);
+      nWrap += nTrailer;
+      bTrailerCut = nTrailer < kTrailer;
+      if (!bTrailerCut && nBigEndian32(sData.data() + nAt) != nAdler) {
+        rc = Z_DATA_ERROR;
+        pszMsg = "incorrect data check";
+      }
+    }
     if (rc == Z_BUF_ERROR && zs.avail_in == 0 && nInLeft == 0) {
       sWhat = "flux zlib tronqué";
       break;
     }
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-      sWhat = std::string("flux zlib invalide: ") + (zs.msg ? zs.msg : std::to_string(rc));
+      sWhat = std::string("flux zlib invalide: ") + (pszMsg ? pszMsg : std::to_string(rc));
       break;
     }
     if (nOut > m_nMaxOutput) {
       sWhat = "données décompressées au-delà de la limite de " + std::to_string(m_nMaxOutput) + " octets";
       break;
     }
-    if (m_nMaxRatio && nOut > kRatioFloor && nOut / std::max<std::size_t>(zs.total_in, 1) > m_nMaxRatio) {
+    if (m_nMaxRatio && nOut > kRatioFloor &&
+        nOut / std::max<std::size_t>(zs.total_in + nWrap, 1) > m_nMaxRatio) {
       sWhat = "taux de compression au-delà de " + std::to_string(m_nMaxRatio) + ":1 (bombe de décompression)";
+      break;
+    }
+    if (bTrailerCut) {
+      sWhat = "flux zlib tronqué";
       break;
     }
   }

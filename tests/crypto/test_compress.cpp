@@ -164,3 +164,49 @@ TEST(Compress, RatioLimitStopsARunPast64MiB) {
   EXPECT_EQ(sOut.size(), 80u << 20);
   EXPECT_EQ(sOut.find_first_not_of('\0'), std::string::npos);
 }
+
+// The zlib wrapping (two header bytes, Adler-32 trailer) is checked with
+// zlib's own verdicts and words, whichever byte is wrong.
+TEST(Compress, HeaderAndTrailerFaultsReadAsZlibReportsThem) {
+  const std::string sText = PaymentLikeText(600000);
+  const std::string sGood = Zlib(sText, 6);
+  std::string sBadCheck = sGood;
+  sBadCheck[sBadCheck.size() - 1] ^= 0x01;
+  const std::string sBody = sGood.substr(2);
+  struct {
+    std::string sStream;
+    const char* pszMessage;  // empty: inflates to sText
+  } aCases[] = {
+      {"", "flux zlib tronqué"},
+      {"\x78", "flux zlib tronqué"},
+      {std::string("\x78\x00", 2) + sBody, "flux zlib invalide: incorrect header check"},
+      {"\x77\x09" + sBody, "flux zlib invalide: unknown compression method"},
+      {"\x88\x1c" + sBody, "flux zlib invalide: invalid window size"},
+      {"\x78\xbb\x01\x02", "flux zlib tronqué"},  // preset dictionary, its id cut
+      {"\x78\xbb\x01\x02\x03\x04" + sBody, "flux zlib invalide: 2"},
+      {sBadCheck, "flux zlib invalide: incorrect data check"},
+      {sGood.substr(0, sGood.size() - 1), "flux zlib tronqué"},
+      {sGood.substr(0, sGood.size() - 4), "flux zlib tronqué"},
+      {"\x78\x01" + sBody, ""},  // another level's header bytes: not checked against the data
+      {sGood + sGood, ""},
+  };
+  for (auto& c : aCases) {
+    CCompressor z;
+    std::string sOut = "x";
+    bool bOk = z.bDecompress(c.sStream, sOut);
+    if (*c.pszMessage) {
+      EXPECT_FALSE(bOk) << c.pszMessage;
+      EXPECT_EQ(z.sLastError(), c.pszMessage);
+      EXPECT_TRUE(sOut.empty()) << c.pszMessage;
+    } else {
+      EXPECT_TRUE(bOk) << z.sLastError();
+      EXPECT_TRUE(sOut == sText);
+    }
+    // zlib's own wrapped mode agrees on success or failure.
+    uLongf n = sText.size() + 1;
+    std::string sRef(n, '\0');
+    int rc = uncompress(reinterpret_cast<Bytef*>(sRef.data()), &n,
+                        reinterpret_cast<const Bytef*>(c.sStream.data()), c.sStream.size());
+    EXPECT_EQ(rc == Z_OK, bOk) << c.pszMessage << " (zlib: " << rc << ")";
+  }
+}
