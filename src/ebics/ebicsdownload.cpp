@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "ebics/ebicsclient.h"
@@ -26,7 +27,8 @@ constexpr const char* kFnStandardOrder = "CEBICS::_bExecute_StandardOrder";
 constexpr const char* kFnGetOrderData = "CEBICS::_bGetOrderData";
 
 struct SSegmentInfo {
-  std::string sTransactionId, sPhase, sOrderData;
+  std::string sTransactionId, sPhase;
+  std::uint32_t iOrderData = 0;  // read in place when joined (segments are large)
   long nNumSegments = 0;
   bool bLast = false;
 };
@@ -41,7 +43,7 @@ SSegmentInfo ReadSegment(CXmlDocument& doc, const SResponseView& view) {
   std::string sLast = iSegment ? doc.GetAttribute(iSegment, "lastSegment") : "";
   info.bLast = sLast == "true" || sLast == "1";
   std::uint32_t iTransfer = view.iBody ? nUniqueChild(doc, view.iBody, "DataTransfer", bDuplicate) : 0;
-  info.sOrderData = sUniqueChildText(doc, iTransfer, "OrderData", bDuplicate);
+  info.iOrderData = iTransfer ? nUniqueChild(doc, iTransfer, "OrderData", bDuplicate) : 0;
   if (bDuplicate) info.sPhase.clear();  // read as a malformed answer
   return info;
 }
@@ -89,13 +91,17 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
   CXmlDocument initial = std::move(response);
   response = CXmlDocument();
   SResponseView initialView = view;
-  std::string sCollected = std::move(seg.sOrderData);
+  std::string sScratch;
+  std::string_view svFirst =
+      seg.iOrderData ? initial.svGetData(seg.iOrderData, sScratch) : std::string_view();
+  std::string sCollected;
   // Segments come alike in size: room for all that are announced, within the
   // order data limit (pages are only used as segments arrive).
-  if (!sCollected.empty())
+  if (!svFirst.empty())
     sCollected.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(nMaxOrderData() / sCollected.size(), static_cast<std::uint64_t>(nAnnounced)) *
-        sCollected.size()));
+        std::min<std::uint64_t>(nMaxOrderData() / svFirst.size(), static_cast<std::uint64_t>(nAnnounced)) *
+        svFirst.size()));
+  sCollected += svFirst;
   CHostVariant vOutcome;  // error of the data part; the receipt is sent anyway
   NHostBridge::ReportProgress("download", 1, static_cast<std::uint64_t>(nAnnounced));
   for (long nSegment = 1; !seg.bLast && vOutcome.bIsEmpty();) {
@@ -115,7 +121,7 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
       SetFormatError(vResult, kFnGetOrderData);
       return false;
     }
-    sCollected += seg.sOrderData;
+    if (seg.iOrderData) sCollected += response.svGetData(seg.iOrderData, sScratch);
     NHostBridge::ReportProgress("download", static_cast<std::uint64_t>(nSegment),
                                 static_cast<std::uint64_t>(nAnnounced));
     if (sCollected.size() > nMaxOrderData())
