@@ -183,6 +183,8 @@ class CEBICS final : public IEBICS {
 
   // Documents (ebicsdocuments.cpp, ebicsorderdata.cpp).
   void StartDocument(NXml::CXmlDocument& doc, bool bNoLineBreaks, bool bDeclarationLineBreak = true);
+  void StartTransactionRequest(NXml::CXmlDocument& doc, const std::string& sTransactionId,
+                               const char* pszPhase);
   void AddRootAttributes(NXml::CXmlDocument& doc, const char* pszRoot, const char* pszSchemaStem);
   std::string sTimestamp() const;
   bool __bAddX509Data(NXml::CXmlDocument& doc, const SKeyPair& key, int nSelection, CHostVariant& vResult);

@@ -145,8 +145,9 @@ void CEBICS::AddOrderDetails(CXmlDocument& doc, const std::string& sOrderType,
   Child(doc, "OrderAttribute", sAttribute);
 }
 
-void CEBICS::BuildTransfer(CXmlDocument& doc, const std::string& sTransactionId, std::uint32_t nSegment,
-                           bool bLastSegment, const std::string* pOrderData) {
+// The ebicsRequest of a later phase, left inside header/mutable.
+void CEBICS::StartTransactionRequest(CXmlDocument& doc, const std::string& sTransactionId,
+                                     const char* pszPhase) {
   StartDocument(doc, true);
   AddRootAttributes(doc, "ebicsRequest", "ebics_request");
   EnterHeaderStatic(doc);
@@ -154,7 +155,12 @@ void CEBICS::BuildTransfer(CXmlDocument& doc, const std::string& sTransactionId,
   Child(doc, "TransactionID", sTransactionId);
   Leave(doc);
   Enter(doc, "mutable");
-  Child(doc, "TransactionPhase", "Transfer");
+  Child(doc, "TransactionPhase", pszPhase);
+}
+
+void CEBICS::BuildTransfer(CXmlDocument& doc, const std::string& sTransactionId, std::uint32_t nSegment,
+                           bool bLastSegment, const std::string* pOrderData) {
+  StartTransactionRequest(doc, sTransactionId, "Transfer");
   Child(doc, "SegmentNumber", std::to_string(nSegment));
   // H004 and H005 require the attribute on every segment.
   doc.SetAttribute(doc.nGetChildPos(), "lastSegment", bLastSegment ? "true" : "false");
@@ -170,14 +176,7 @@ void CEBICS::BuildTransfer(CXmlDocument& doc, const std::string& sTransactionId,
 }
 
 void CEBICS::BuildReceipt(CXmlDocument& doc, const std::string& sTransactionId, bool bPositive) {
-  StartDocument(doc, true);
-  AddRootAttributes(doc, "ebicsRequest", "ebics_request");
-  EnterHeaderStatic(doc);
-  Child(doc, "HostID", m_sHostId);
-  Child(doc, "TransactionID", sTransactionId);
-  Leave(doc);
-  Enter(doc, "mutable");
-  Child(doc, "TransactionPhase", "Receipt");
+  StartTransactionRequest(doc, sTransactionId, "Receipt");
   Leave(doc);
   Leave(doc);  // header
   Enter(doc, "body");
