@@ -24,7 +24,12 @@ failed=0
 run() {  # run LABEL command...: prints the output, remembers a failure
   local label=$1; shift
   step "$label"
-  if "$@"; then echo "-> ok"; else echo "-> FAILED ($label)"; failed=1; fi
+  local status=0
+  "$@" >"$WORK/step.out" || status=$?
+  cat "$WORK/step.out"
+  # Data printed without a final line break still leave the verdict on a line of its own.
+  [ -s "$WORK/step.out" ] && [ -n "$(tail -c 1 "$WORK/step.out")" ] && echo
+  if [ "$status" -eq 0 ]; then echo "-> ok"; else echo "-> FAILED ($label)"; failed=1; fi
 }
 
 step "Starting the bank simulator"

@@ -135,6 +135,8 @@ std::string ResultText(const SEbicsOptions& o, const CHostVariant& v) {
   if (v.nTag() == HV_BOOL) return v.bGetBool() ? "true\n" : "false\n";
   if (v.bIsBytes()) return std::string(v.abBytes().begin(), v.abBytes().end());
   s = v.sText();
+  // Upload orders answer with a TransactionID: a line of its own.
+  if (o.sOrder == "ful" || o.sOrder == "btu" || o.sOrder == "pub") return s + "\n";
   return bResultIsXml(o) || o.sOrder == "hev" ? NText::AnsiToUtf8(s) : s;
 }
 
