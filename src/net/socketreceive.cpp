@@ -20,7 +20,13 @@ void MakeRoom(std::string& s, std::size_t nUsed, std::size_t nWant) {
   std::size_t nNeed = nUsed + nWant;
   if (nNeed <= s.size()) return;
   if (nNeed > s.capacity()) s.reserve(std::max(nNeed, s.capacity() * 2));
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  // The read writes these bytes before anything looks at them: clearing them
+  // first would be a second pass over every large answer.
+  s.resize_and_overwrite(nNeed, [](char*, std::size_t n) { return n; });
+#else
   s.resize(nNeed);
+#endif
 }
 
 }  // namespace
