@@ -1,4 +1,4 @@
-// Expansion of "%n" and "%n!printf-spec!" inserts. Specs are checked against a
+// Expansion of "%n" and "%n!printf-format!" inserts. Specs are checked against a
 // small grammar and rebuilt with our own length modifier before they reach
 // snprintf, so a pattern can never make it read a value of the wrong type.
 #include "foundation/messageformat.h"
@@ -36,15 +36,15 @@ bool ReadNumber(const std::string& s, std::size_t& i, int& n) {
 }
 
 // Parses "flags width .precision length conversion" from sBody.
-bool ParseSpec(const std::string& sBody, SSpec& spec) {
+bool ParseSpec(const std::string& sBody, SSpec& conv) {
   std::size_t i = 0;
-  while (i < sBody.size() && std::strchr("-+ #0", sBody[i]) && sBody[i] != '\0') spec.sFlags += sBody[i++];
-  if (i < sBody.size() && sBody[i] >= '1' && sBody[i] <= '9' && !ReadNumber(sBody, i, spec.nWidth))
+  while (i < sBody.size() && std::strchr("-+ #0", sBody[i]) && sBody[i] != '\0') conv.sFlags += sBody[i++];
+  if (i < sBody.size() && sBody[i] >= '1' && sBody[i] <= '9' && !ReadNumber(sBody, i, conv.nWidth))
     return false;
   if (i < sBody.size() && sBody[i] == '.') {
     ++i;
-    spec.nPrecision = 0;
-    if (i < sBody.size() && sBody[i] >= '0' && sBody[i] <= '9' && !ReadNumber(sBody, i, spec.nPrecision))
+    conv.nPrecision = 0;
+    if (i < sBody.size() && sBody[i] >= '0' && sBody[i] <= '9' && !ReadNumber(sBody, i, conv.nPrecision))
       return false;
   }
   const std::string_view sRest = std::string_view(sBody).substr(i);
@@ -53,21 +53,21 @@ bool ParseSpec(const std::string& sBody, SSpec& spec) {
   for (std::string_view sLen : kLengths) {
     if (sRest.substr(0, sLen.size()) == sLen) {
       nLength = sLen.size();
-      spec.b64 = sLen == "I64" || sLen == "ll" || sLen == "z" || sLen == "j";
+      conv.b64 = sLen == "I64" || sLen == "ll" || sLen == "z" || sLen == "j";
       break;
     }
   }
   if (sRest.size() != nLength + 1) return false;
-  spec.cConversion = sRest[nLength];
-  return std::strchr("diuxXocsSfFeEgG", spec.cConversion) != nullptr && spec.cConversion != '\0';
+  conv.cConversion = sRest[nLength];
+  return std::strchr("diuxXocsSfFeEgG", conv.cConversion) != nullptr && conv.cConversion != '\0';
 }
 
-std::string Picture(const SSpec& spec, const char* pszLength) {
-  std::string s = "%" + spec.sFlags;
-  if (spec.nWidth >= 0) s += std::to_string(spec.nWidth);
-  if (spec.nPrecision >= 0) s += "." + std::to_string(spec.nPrecision);
+std::string Picture(const SSpec& conv, const char* pszLength) {
+  std::string s = "%" + conv.sFlags;
+  if (conv.nWidth >= 0) s += std::to_string(conv.nWidth);
+  if (conv.nPrecision >= 0) s += "." + std::to_string(conv.nPrecision);
   s += pszLength;
-  s += spec.cConversion == 'S' ? 's' : spec.cConversion;
+  s += conv.cConversion == 'S' ? 's' : conv.cConversion;
   return s;
 }
 
@@ -127,25 +127,25 @@ double DoubleOf(const CHostVariant* v) {
   return cLocale ? strtod_l(s.c_str(), nullptr, cLocale) : std::strtod(s.c_str(), nullptr);
 }
 
-std::string FormatValue(const SSpec& spec, const CHostVariant* v) {
-  switch (spec.cConversion) {
+std::string FormatValue(const SSpec& conv, const CHostVariant* v) {
+  switch (conv.cConversion) {
     case 's':
     case 'S':
-      return Snprintf(Picture(spec, ""), TextOf(v).c_str());
+      return Snprintf(Picture(conv, ""), TextOf(v).c_str());
     case 'c':
-      return Snprintf(Picture(spec, ""), static_cast<int>(static_cast<unsigned char>(IntegerOf(v))));
+      return Snprintf(Picture(conv, ""), static_cast<int>(static_cast<unsigned char>(IntegerOf(v))));
     case 'd':
     case 'i':
-      if (spec.b64) return Snprintf(Picture(spec, "ll"), static_cast<long long>(IntegerOf(v)));
-      return Snprintf(Picture(spec, ""), static_cast<int>(static_cast<std::int32_t>(IntegerOf(v))));
+      if (conv.b64) return Snprintf(Picture(conv, "ll"), static_cast<long long>(IntegerOf(v)));
+      return Snprintf(Picture(conv, ""), static_cast<int>(static_cast<std::int32_t>(IntegerOf(v))));
     case 'u':
     case 'x':
     case 'X':
     case 'o':
-      if (spec.b64) return Snprintf(Picture(spec, "ll"), static_cast<unsigned long long>(IntegerOf(v)));
-      return Snprintf(Picture(spec, ""), static_cast<unsigned>(static_cast<std::uint32_t>(IntegerOf(v))));
+      if (conv.b64) return Snprintf(Picture(conv, "ll"), static_cast<unsigned long long>(IntegerOf(v)));
+      return Snprintf(Picture(conv, ""), static_cast<unsigned>(static_cast<std::uint32_t>(IntegerOf(v))));
     default:
-      return Snprintf(Picture(spec, ""), DoubleOf(v));
+      return Snprintf(Picture(conv, ""), DoubleOf(v));
   }
 }
 
@@ -164,13 +164,13 @@ bool ExpandInsert(const std::string& s, std::size_t& i, const CHostVariant* cons
   for (; j < s.size() && nDigits < 2 && s[j] >= '0' && s[j] <= '9'; ++j, ++nDigits)
     nSlot = nSlot * 10 + (s[j] - '0');
   if (nDigits == 0 || nSlot < 1 || nSlot > 2) return false;
-  SSpec spec;
+  SSpec conv;
   if (j < s.size() && s[j] == '!') {
     const std::size_t nClose = s.find('!', j + 1);
-    if (nClose == std::string::npos || !ParseSpec(s.substr(j + 1, nClose - j - 1), spec)) return false;
+    if (nClose == std::string::npos || !ParseSpec(s.substr(j + 1, nClose - j - 1), conv)) return false;
     j = nClose + 1;
   }
-  sOut += FormatValue(spec, aValues[nSlot - 1]);
+  sOut += FormatValue(conv, aValues[nSlot - 1]);
   i = j;
   return true;
 }

@@ -1,5 +1,5 @@
 // Insert expansion for message texts and trace lines: "%1" and "%2" take the
-// values' text forms, "%1!spec!" formats a value with a printf conversion
+// values' text forms, "%1!conv!" formats a value with a printf conversion
 // ("d", "x", "08X", "I64u", "s", ".2f"...; "I64" and "ll" mean 64-bit,
 // otherwise integers are 32-bit), "%%" is a percent sign. Anything malformed,
 // or an insert number without a value slot, is copied as it is.

@@ -261,9 +261,9 @@ class UploadTest(SimTest):
         # (switch, how the client resumes, segment named in the 061101 answer)
         cases = [("61101:FUL:3", "after", "2"), ("61101:FUL:3", "resend", "2"),
                  ("61101:FUL:2:1:2", "resend", "2")]
-        for spec, resume, named in cases:
-            with self.subTest(spec=spec, resume=resume):
-                self.sim.faults([spec])
+        for switch, resume, named in cases:
+            with self.subTest(switch=switch, resume=resume):
+                self.sim.faults([switch])
                 c.resume = resume
                 init, last, chain = c.upload("FUL", data, c.params_ful("pain.001.001.03"), segment_size=2000)
                 self.assertEqual((init.code, last.code), ("000000", "000000"))
@@ -334,19 +334,19 @@ class FaultTest(SimTest):
         cases = [("html:HTD", lambda a: a.status == 200 and a.body.startswith(b"<!DOCTYPE html>")),
                  ("empty:HTD", lambda a: a.status == 200 and a.body == b""),
                  ("cut:HTD", lambda a: a.status == 200 and a.root is None)]
-        for spec, check in cases:
-            with self.subTest(spec=spec):
-                self.sim.faults([spec])
+        for switch, check in cases:
+            with self.subTest(switch=switch):
+                self.sim.faults([switch])
                 root, _ = c._init_request("HTD", "DZHNN", None)
                 try:
                     ans = c.post(c.sign(root))
                 except Exception as exc:  # cut bodies do not parse
-                    self.assertEqual(spec, "cut:HTD", exc)
+                    self.assertEqual(switch, "cut:HTD", exc)
                     continue
                 self.assertTrue(check(ans))
-        for spec in ("close:HTD", "truncate:HTD"):
-            with self.subTest(spec=spec):
-                self.sim.faults([spec])
+        for switch in ("close:HTD", "truncate:HTD"):
+            with self.subTest(switch=switch):
+                self.sim.faults([switch])
                 with self.assertRaises(Exception):
                     c.download("HTD")
         self.sim.faults(["stall:HTD:2"])

@@ -46,7 +46,7 @@ def main(argv=None):
     except ValueError as exc:
         p.error(str(exc))
     os.makedirs(args.state, exist_ok=True)
-    fault_set = faults_mod.FaultSet([f.spec for f in fixed], os.path.join(args.state, "faults.json"))
+    fault_set = faults_mod.FaultSet([f.switch for f in fixed], os.path.join(args.state, "faults.json"))
     bank = Bank(args.state, args.data, args.host_id, args.segment_size, args.padding, fault_set,
                 args.lax, log)
 

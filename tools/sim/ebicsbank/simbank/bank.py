@@ -657,9 +657,9 @@ class Bank:
             raise EbicsError("061002", "SegmentNumber missing") from None
         for f in self.faults.all(self.log):
             if f.kind == "61101" and f.matches(tx.order_type, "Transfer") and f.segment == seg \
-               and tx.fault_hits[f.spec] < f.times:
-                tx.fault_hits[f.spec] += 1
-                return self._recovery(req, tx, f.named or max(seg - 1, 1), f"fault {f.spec}")
+               and tx.fault_hits[f.switch] < f.times:
+                tx.fault_hits[f.switch] += 1
+                return self._recovery(req, tx, f.named or max(seg - 1, 1), f"fault {f.switch}")
         if not 1 <= seg <= tx.num_segments:
             raise EbicsError("091104", f"segment {seg} of {tx.num_segments}")
         expected = len(tx.received) + 1

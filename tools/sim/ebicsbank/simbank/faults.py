@@ -26,11 +26,11 @@ PHASES = {"Initialisation", "Transfer", "Receipt"}
 
 
 class Fault:
-    def __init__(self, spec):
-        parts = spec.strip().split(":")
+    def __init__(self, switch):
+        parts = switch.strip().split(":")
         if len(parts) < 2 or parts[0] not in KINDS or not parts[1]:
-            raise ValueError(f"bad fault switch: {spec!r}")
-        self.spec = spec.strip()
+            raise ValueError(f"bad fault switch: {switch!r}")
+        self.switch = switch.strip()
         self.kind = parts[0]
         self.order_type = parts[1].upper()
         rest = parts[2:]
@@ -42,17 +42,17 @@ class Fault:
         self.named = None
         if self.kind == "rc":
             if not rest or not rest[0].isdigit() or len(rest[0]) > 6:
-                raise ValueError(f"rc needs a return code: {spec!r}")
+                raise ValueError(f"rc needs a return code: {switch!r}")
             self.code = rest[0].zfill(6)
             rest = rest[1:]
         elif self.kind == "stall":
             if not rest:
-                raise ValueError(f"stall needs seconds: {spec!r}")
+                raise ValueError(f"stall needs seconds: {switch!r}")
             self.seconds = float(rest[0])
             rest = rest[1:]
         elif self.kind == "61101":
             if not rest or not rest[0].isdigit():
-                raise ValueError(f"61101 needs a segment number: {spec!r}")
+                raise ValueError(f"61101 needs a segment number: {switch!r}")
             self.segment = int(rest[0])
             if len(rest) > 1:
                 self.times = int(rest[1])
@@ -61,7 +61,7 @@ class Fault:
             rest = []
         if rest:
             if rest[0] not in PHASES or len(rest) > 1:
-                raise ValueError(f"bad phase in fault switch: {spec!r}")
+                raise ValueError(f"bad phase in fault switch: {switch!r}")
             self.phase = rest[0]
 
     def matches(self, order_type, phase):

@@ -109,16 +109,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                   "truncate", "cut"}, ot, phase, bank.log)
         label = f"{req.version or 'H000'} {ot} {phase}"
         if fault is not None and fault.kind == "stall":
-            bank.log(f"{label}: fault {fault.spec}, holding the answer {fault.seconds}s")
+            bank.log(f"{label}: fault {fault.switch}, holding the answer {fault.seconds}s")
             time.sleep(fault.seconds)
         if fault is not None and fault.kind in ("close", "html", "empty", "http500"):
-            bank.log(f"{label}: fault {fault.spec}")
+            bank.log(f"{label}: fault {fault.switch}")
             self._transport_fault(fault.kind)
             return
         if fault is not None and fault.kind == "rc":
             root = bank.error_response(req, fault.code)
             code = fault.code
-            bank.log(f"{label}: fault {fault.spec}")
+            bank.log(f"{label}: fault {fault.switch}")
         else:
             try:
                 root, code = bank.handle(req)
@@ -128,7 +128,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 code = "061099"
         if fault is not None and fault.kind == "badsig":
             _corrupt_signature(root)
-            bank.log(f"{label}: fault {fault.spec}")
+            bank.log(f"{label}: fault {fault.switch}")
         data = serialize(root)
         tx = root.findtext(".//{*}TransactionID") or ""
         bank.log(f"{label} rc={code}" + (f" tx={tx}" if tx else ""))
