@@ -212,6 +212,8 @@ class CEBICS final : public IEBICS {
   bool _bUnsignedKeyExchange(NXml::CXmlDocument& request, CHostVariant& vResult);
   bool _bDownloadTransaction(NXml::CXmlDocument& response, SResponseView view, bool bXml,
                              CHostVariant& vResult);
+  bool bStartDownload(NXml::CXmlDocument& request, const std::string& sOrderType,
+                      const std::string& sAttribute, CHostVariant& vResult);
   bool _bDownloadOrder(NXml::CXmlDocument& request, bool bXml, CHostVariant& vResult);
   bool _bExecute_StandardOrder(const char* pszOrderType, NXml::CXmlDocument& out, bool& bNoData,
                                CHostVariant& vResult);

@@ -165,10 +165,8 @@ bool CEBICS::_bExecute_StandardOrder(const char* pszOrderType, CXmlDocument& out
                                      CHostVariant& vResult) {
   bNoData = false;
   out = CXmlDocument();
-  if (!bLoadAllKeys(vResult)) return false;
   CXmlDocument request;
-  BuildInitialisation(request, nullptr);
-  AddOrderDetails(request, pszOrderType, "DZHNN");
+  if (!bStartDownload(request, pszOrderType, "DZHNN", vResult)) return false;
   Child(request, "StandardOrderParams");
   CXmlDocument response;
   SResponseView view;
@@ -260,16 +258,24 @@ bool CEBICS::bExecute_HKD(bool, CHostVariant* pResult) {
   return bDocumentOrder(*this, &CEBICS::_bExecute_StandardOrder, "HKD", pResult);
 }
 
+// Every download starts alike: the keys, then an Initialisation request with its OrderDetails.
+bool CEBICS::bStartDownload(CXmlDocument& request, const std::string& sOrderType,
+                            const std::string& sAttribute, CHostVariant& vResult) {
+  if (!bLoadAllKeys(vResult)) return false;
+  BuildInitialisation(request, nullptr);
+  AddOrderDetails(request, sOrderType, sAttribute);
+  return true;
+}
+
 bool CEBICS::bExecute_Download(const char* pszOrderType, const char* pszOrderAttribute,
                                const char* pszOrderParamsXml, const char*, CHostVariant* pResult) {
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
-  if (!bLoadAllKeys(vResult)) return false;
   std::string sAttribute = sText(pszOrderAttribute);
   std::string sParams = sText(pszOrderParamsXml);
   CXmlDocument request;
-  BuildInitialisation(request, nullptr);
-  AddOrderDetails(request, sText(pszOrderType), sAttribute.empty() ? "DZHNN" : sAttribute);
+  if (!bStartDownload(request, sText(pszOrderType), sAttribute.empty() ? "DZHNN" : sAttribute, vResult))
+    return false;
   if (sParams.empty()) {
     Child(request, "StandardOrderParams");
   } else if (!request.AddSubDocument(sParams, NXml::kAddChild)) {
@@ -287,12 +293,10 @@ bool CEBICS::bExecute_FDL(const char* pszFileFormat, const char* pszCountryCode,
                           const SSystemTime* pEnd, CHostVariant* pResult) {
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
-  if (!bLoadAllKeys(vResult)) return false;
   std::string sFormat = sText(pszFileFormat);
   std::string sCountry = sText(pszCountryCode);
   CXmlDocument request;
-  BuildInitialisation(request, nullptr);
-  AddOrderDetails(request, "FDL", "DZHNN");
+  if (!bStartDownload(request, "FDL", "DZHNN", vResult)) return false;
   Enter(request, "FDLOrderParams");
   AddDateRange(request, pStart, pEnd);  // the schemas want it before FileFormat
   Child(request, "FileFormat", sFormat);
@@ -322,10 +326,8 @@ bool CEBICS::bExecute_BTD(const char* pszServiceName, const char* pszScope, cons
                           CHostVariant* pResult) {
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
-  if (!bLoadAllKeys(vResult)) return false;
   CXmlDocument request;
-  BuildInitialisation(request, nullptr);
-  AddOrderDetails(request, "BTD", "");
+  if (!bStartDownload(request, "BTD", "", vResult)) return false;
   Enter(request, "BTDOrderParams");
   AddBtfService(request, pszServiceName, pszScope, pszServiceOption, pszMsgName, pszMsgVersion, pszMsgVariant,
                 pszMsgFormat);
