@@ -91,7 +91,8 @@ void BM_Ours(benchmark::State& state) {
 }
 
 // What each request of the module costs besides the bytes: writing the
-// request, checking completeness as the bytes arrive, parsing the answer.
+// request, checking completeness as the bytes arrive, parsing the answer
+// (a large byte body goes straight into the answer's content).
 void BM_OursHttp(benchmark::State& state) {
   SPeer& peer = Peer();
   const bool bTls = state.range(0) != 0;
@@ -100,22 +101,18 @@ void BM_OursHttp(benchmark::State& state) {
   // handle and body string do below (and as a client object keeps its answer).
   std::string sRequest, sAnswer;
   NHTTP::CHTTPAnswer answer;
-  auto fnCheck = [&answer](const char* p, std::size_t n, std::size_t& nTotal, bool bClosed) {
-    return answer.nIsComplete(p, n, nTotal, bClosed);
-  };
   for (auto _ : state) {
     NHTTP::CHTTPRequest request(NHTTP::kMimeOctetStream, NHTTP::kMethodGet, PathFor(state.range(1)));
     request.SetServer("127.0.0.1", nPort, bTls);
     request.SetHeader(NHTTP::kHdrUserAgent, "bench");
     request.SetHeader(NHTTP::kHdrAccept, "*/*");
     answer.SetRequestMethod(request.nMethod());
-    answer.Completeness().Restart();
     NNetDialogue::CSocketConnect s;
     if (bTls) s.AttachTLS(std::make_unique<NNetDialogue::CTLSChannel>(s));
     if (request.nWrite(CHostVariant(), sRequest) != 0 || !s.bConnecter("127.0.0.1", nPort) ||
         s.dwSendValue(sRequest) != NNetDialogue::kIoSuccess ||
-        s.dwReceiveValue(sAnswer, fnCheck) != NNetDialogue::kIoSuccess ||
-        answer.nParse(std::move(sAnswer)) != 0 || answer.nStatusCode() != 200 ||
+        answer.dwReceiveFrom(s, sAnswer) != NNetDialogue::kIoSuccess || answer.dwError() != 0 ||
+        answer.nStatusCode() != 200 ||
         answer.vContent().abBytes().size() != static_cast<std::size_t>(state.range(1))) {
       state.SkipWithError("exchange failed");
       break;

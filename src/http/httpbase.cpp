@@ -21,6 +21,7 @@ void CHTTPBase::Reset() {
   m_cookies.Clear();
   m_sRawBody.clear();
   m_bRawBodyInText = false;
+  m_bRawBodyInContent = false;
   m_sMessageText.clear();
   m_check.Restart();
 }
@@ -135,7 +136,11 @@ std::uint32_t CHTTPBase::nParse(std::string_view sBytes) {
 
 std::uint32_t CHTTPBase::nParse(std::string&& sBytes) {
   Reset();
-  m_sMessageText = std::move(sBytes);
+  // The caller's string gets back the previous message's buffer, emptied:
+  // a receive loop that alternates with parsing then reuses both buffers
+  // instead of touching megabytes of fresh pages for every answer.
+  m_sMessageText.swap(sBytes);
+  sBytes.clear();
   return ParseMessageText();
 }
 
@@ -143,6 +148,13 @@ std::uint32_t CHTTPBase::ParseMessageText() {
   const std::string_view sBytes = m_sMessageText;
   std::size_t nHeadEnd = nFindHeadEnd(sBytes.data(), sBytes.size());
   if (nHeadEnd == std::string_view::npos) return Fail(kErrMalformed, kTextMalformed);
+  SFraming framing;
+  if (std::uint32_t dw = ParseHead(sBytes, nHeadEnd, framing)) return dw;
+  if (std::uint32_t dw = ParseBody(sBytes, nHeadEnd + 4, framing)) return dw;
+  return nAfterParse();
+}
+
+std::uint32_t CHTTPBase::ParseHead(std::string_view sBytes, std::size_t nHeadEnd, SFraming& framing) {
   if (nHeadEnd > m_limits.nMaxHeadBytes) {
     std::string sLimit = std::to_string(m_limits.nMaxHeadBytes);
     return Fail(kErrTooLarge, NHostBridge::sMessageText(kMsgHeadTooLarge, sLimit.c_str()));
@@ -154,7 +166,6 @@ std::uint32_t CHTTPBase::ParseMessageText() {
   if (!bParseStartLine(aLines[0])) return Failed();
   SHeadLimits limits{m_limits.nMaxHeadBytes, m_limits.nMaxHeaderLines};
   if (!bParseHeaderLines(aLines, 1, m_body.Headers(), &m_cookies, limits, m_error)) return m_error.dwCode;
-  SFraming framing;
   std::uint64_t nMaxBody =
       m_limits.nMaxMessageBytes - std::min<std::uint64_t>(m_limits.nMaxMessageBytes, nHeadEnd + 4);
   switch (ScanFraming(sHead, m_eKind, m_bNoBodyExpected, nMaxBody, framing)) {
@@ -167,8 +178,7 @@ std::uint32_t CHTTPBase::ParseMessageText() {
       return Fail(kErrMalformed, kTextMalformed);
   }
   ApplyContentTypeHeader();
-  if (std::uint32_t dw = ParseBody(sBytes, nHeadEnd + 4, framing)) return dw;
-  return nAfterParse();
+  return kErrNone;
 }
 
 std::uint32_t CHTTPBase::ParseBody(std::string_view sBytes, std::size_t nHeadLength,
@@ -222,6 +232,11 @@ std::uint32_t CHTTPBase::ParseBody(std::string_view sBytes, std::size_t nHeadLen
 }
 
 const std::string& CHTTPBase::sRawBody() const {
+  if (m_bRawBodyInContent) {
+    const std::vector<std::uint8_t>& ab = m_body.vContent().abBytes();
+    m_sRawBody.assign(ab.begin(), ab.end());
+    m_bRawBodyInContent = false;
+  }
   if (m_bRawBodyInText) {
     m_sRawBody.assign(m_sMessageText, m_nRawBodyAt, m_nRawBodyLength);
     m_bRawBodyInText = false;

@@ -14,6 +14,10 @@
 #include "http/mimeentity.h"
 #include "webservice/hostvariant.h"
 
+namespace NNetDialogue {
+class CSocketBase;
+}
+
 namespace NHTTP {
 
 class CHTTPBase {
@@ -33,7 +37,8 @@ class CHTTPBase {
   }
   std::uint32_t nParse(const char* pszBytes) { return nParse(std::string_view(pszBytes)); }
   // The same, keeping the bytes as the message text without a copy (a
-  // received answer of many megabytes is not copied whole once more).
+  // received answer of many megabytes is not copied whole once more);
+  // sBytes is left empty, holding the previous message's buffer for reuse.
   std::uint32_t nParse(std::string&& sBytes);
   // Writes the whole message with vBody as its body (an empty value keeps
   // the body the message already holds). Returns 0 or the error code.
@@ -48,6 +53,15 @@ class CHTTPBase {
   int nIsComplete(const char* pData, std::size_t nLength, std::size_t& nExpectedTotal,
                   bool bPeerClosed = false);
   CCompletenessCheck& Completeness() { return m_check; }
+
+  // Receives one message from the socket and parses it: the same as the
+  // receive loop with nIsComplete followed by nParse, except that a large
+  // body with nothing to decode (a byte string framed by its length) is read
+  // straight into the content, not through the message text, which then
+  // holds the head only. Returns the socket's result word (net/socketcodes.h);
+  // when it carries no failure, dwError() holds the parse result. sBuffer is
+  // the receive buffer, left empty for the next call to reuse.
+  std::uint32_t dwReceiveFrom(NNetDialogue::CSocketBase& socket, std::string& sBuffer);
 
   // ---- Headers ----
   // Set replaces (list headers gain the values); Content-Type goes through
@@ -91,7 +105,7 @@ class CHTTPBase {
   const CHostVariant& vContent() const { return m_body.vMainContent(); }
   // The body bytes as received, after the transfer coding was undone.
   const std::string& sRawBody() const;
-  // The whole message as received by nParse.
+  // The whole message as received by nParse (see dwReceiveFrom).
   const std::string& sMessageText() const { return m_sMessageText; }
   const std::vector<std::string>& aStartLineTokens() const { return m_aStartTokens; }
 
@@ -128,6 +142,9 @@ class CHTTPBase {
 
  private:
   std::uint32_t ParseMessageText();
+  // Start line and headers of the head that ends at nHeadEnd (the offset of
+  // its empty line), and the framing they give the body.
+  std::uint32_t ParseHead(std::string_view sBytes, std::size_t nHeadEnd, SFraming& framing);
   std::uint32_t ParseBody(std::string_view sBytes, std::size_t nHeadLength, const SFraming& framing);
   bool PrepareWrite(const CHostVariant& vBody, std::string& sBody);
   void ApplyContentTypeHeader();
@@ -148,6 +165,8 @@ class CHTTPBase {
   std::size_t m_nRawBodyAt = 0;
   std::size_t m_nRawBodyLength = 0;
   mutable bool m_bRawBodyInText = false;
+  // A body read straight into the content is copied out by sRawBody.
+  mutable bool m_bRawBodyInContent = false;
   std::string m_sMessageText;
   SMessageLimits m_limits;
   CCompletenessCheck m_check;

@@ -65,6 +65,10 @@ class CCompletenessCheck {
   int nCheck(const char* pData, std::size_t nLength, std::size_t* pnExpectedTotal, bool bPeerClosed = false);
   // Offset after the message, once the check has said complete.
   std::size_t nMessageEnd() const { return m_nEnd; }
+  // Length of the head with its empty line (0 until it is whole), and the
+  // body's framing that the head gives (valid once the head is whole).
+  std::size_t nHeadLength() const { return m_nHeadLength; }
+  const SFraming& Framing() const { return m_framing; }
 
  private:
   static constexpr std::size_t kFirstBytes = 32;

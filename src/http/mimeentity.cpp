@@ -167,6 +167,17 @@ bool DecodeMultipart(CMimeEntity& entity, std::string_view sBytes, SDecodeContex
 
 }  // namespace
 
+bool bKeepsBytesAsReceived(const CMimeEntity& entity) {
+  const CHTTPHeader* pType = entity.Headers().pGet(kHdrContentType);
+  if (pType && (bIsMultipart(entity.nContentTypeId()) || !pType->sParam(0, "charset").empty())) return false;
+  std::string_view sEncoding = HeaderValue(entity, kHdrContentTransferEncoding);
+  if (sEncoding == "base64" || sEncoding == "quoted-printable") return false;
+  const CHTTPHeader* pDisposition = entity.Headers().pGet(kHdrContentDisposition);
+  bool bFile = pDisposition && pDisposition->bHasParam(0, "filename");
+  bool bText = !pType || MimeByType(pType->sValueText()).bText;
+  return bFile || !bText;
+}
+
 bool bDecodeBody(CMimeEntity& entity, std::string_view sBytes, SDecodeContext& context, SHttpError& err,
                  int nDepth) {
   entity.vContent().Clear();
@@ -182,7 +193,7 @@ bool bDecodeBody(CMimeEntity& entity, std::string_view sBytes, SDecodeContext& c
   bool bFile = pDisposition && pDisposition->bHasParam(0, "filename");
   bool bText = !pType || MimeByType(pType->sValueText()).bText;
   bool bBytes = bFile || (!bText && sCharset.empty());
-  if (bBytes && sCharset.empty() && sEncoding != "base64" && sEncoding != "quoted-printable") {
+  if (bKeepsBytesAsReceived(entity)) {
     // Nothing to undo: one copy, into the buffer an earlier body of a
     // reused message left (Clear keeps it).
     std::vector<std::uint8_t> ab = std::move(entity.vContent().abBytes());

@@ -65,6 +65,10 @@ bool bDecodeBody(CMimeEntity& entity, std::string_view sBytes, SDecodeContext& c
 bool bEncodeBody(const CMimeEntity& entity, bool bText, std::uint32_t nCodePage, std::string& sOut,
                  SHttpError& err);
 
+// True when decoding leaves the body bytes as they are: a byte string with
+// no charset to convert and no content-transfer encoding to undo.
+bool bKeepsBytesAsReceived(const CMimeEntity& entity);
+
 // Content-transfer decoding ("base64", "quoted-printable"; the name must
 // match exactly; others leave the bytes unchanged).
 std::string sDecodeTransfer(std::string_view sEncoding, std::string_view sBytes);

@@ -107,6 +107,12 @@ class CSocketBase {
   // from a receive means the peer closed.
   std::uint32_t _dwSendPartial(const char* pData, std::size_t nLength, std::size_t& nDone);
   std::uint32_t _dwRecvPartial(char* pData, std::size_t nLength, std::size_t& nDone);
+  // One read of at most nLength bytes, decrypted when TLS is attached, for a
+  // caller that reads a body of known length into a buffer of its own.
+  // nDone 0 with kIoSuccess: the peer closed (the socket is then no longer
+  // connected).
+  std::uint32_t dwReceiveSome(char* pData, std::size_t nLength, std::size_t& nDone);
+  bool bTracing() const { return m_bTrace; }
   // Shuts the socket down (SHUT_RDWR when bBoth, else sending only); a reset
   // peer still counts as success.
   bool _bShutDown(bool bBoth);
@@ -128,7 +134,6 @@ class CSocketBase {
   bool _bCreate(int nFamily);  // kErrCreate with EALREADY when a socket exists
   bool _bVideRecv();           // drains the input within the drain limits
   void WriteTrace(const std::string& sLine, const char* pData = nullptr, std::size_t nLength = 0);
-  bool bTracing() const { return m_bTrace; }
 
   TSocket m_hSocket = kNoSocket;
   bool m_bSelectEventInit = false;

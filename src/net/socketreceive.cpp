@@ -31,11 +31,18 @@ void MakeRoom(std::string& s, std::size_t nUsed, std::size_t nWant) {
 
 }  // namespace
 
+std::uint32_t CSocketBase::dwReceiveSome(char* pData, std::size_t nLength, std::size_t& nDone) {
+  nDone = 0;
+  std::uint32_t dw =
+      m_pTLS ? m_pTLS->dwReceiveDecrypt(pData, nLength, nDone) : _dwRecvPartial(pData, nLength, nDone);
+  if (bIoOk(dw) && nDone == 0) m_bConnected = false;
+  return dw;
+}
+
 std::uint32_t CSocketBase::_dwReceiveStep(std::string& sBuffer, std::size_t& nUsed, std::size_t nWant) {
   MakeRoom(sBuffer, nUsed, nWant);
   std::size_t nGot = 0;
-  std::uint32_t dw = m_pTLS ? m_pTLS->dwReceiveDecrypt(&sBuffer[nUsed], nWant, nGot)
-                            : _dwRecvPartial(&sBuffer[nUsed], nWant, nGot);
+  std::uint32_t dw = dwReceiveSome(&sBuffer[nUsed], nWant, nGot);
   nUsed += nGot;
   return dw;
 }
@@ -67,7 +74,6 @@ std::uint32_t CSocketBase::_dwReceiveInto(std::string& sBuffer, std::size_t& nUs
     if (nGot == 0) {
       // The peer closed: the end of the data. A message framed by the close
       // is judged by the check's last call.
-      m_bConnected = false;
       if (nUsed) nCheck = fnCheck(sBuffer.data(), nUsed, nExpected, true);
       return (nCheck == -1 ? kIoMalformed : CompletenessFlag(nCheck)) | kIoFlagLost;
     }

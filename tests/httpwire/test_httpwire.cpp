@@ -5,11 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "http/httpanswer.h"
 #include "http/httprequest.h"
+#include "net/socketaccept.h"
 #include "net/socketconnect.h"
+#include "net/socketlistening.h"
 #include "net/tlschannel.h"
 #include "tests/httpwire/wirepeers.h"
 
@@ -199,6 +202,95 @@ TEST_P(HttpWire, PutBodyComesBackWhole) {
   ASSERT_EQ(dwExchange(s, get, answer), NNetDialogue::kIoSuccess);
   EXPECT_EQ(answer.nStatusCode(), 200);
   EXPECT_TRUE(answer.sRawBody() == CWirePeer::sLarge()) << answer.sRawBody().size() << " bytes";
+}
+
+// dwReceiveFrom reads a large byte body straight into the content and
+// every other body through the message text; one answer object and one
+// buffer serve the whole keep-alive sequence, so nothing of an earlier
+// answer may leak into a later one.
+TEST_P(HttpWire, ReceiveFromReadsLargeBytesStraightIntoTheContent) {
+  const struct {
+    const char* pszPath;
+    bool bLarge;
+    bool bDirect;  // the message text keeps the head only
+  } kSequence[] = {
+      {"/large.bin", true, true}, {"/small.txt", false, false}, {"/chunked/large.bin", true, false},
+      {"/large.bin", true, true}, {"/large.bin", true, true},   {"/chunked/small.txt", false, false},
+  };
+  CSocketConnect s;
+  ASSERT_NO_FATAL_FAILURE(Connect(s));
+  CHTTPAnswer answer;
+  std::string sBuffer;
+  int nStep = 0;
+  for (const auto& c : kSequence) {
+    SCOPED_TRACE("step " + std::to_string(nStep++) + ": " + c.pszPath);
+    CHTTPRequest request = Request(kMethodGet, c.pszPath);
+    std::string sRequest;
+    ASSERT_EQ(request.nWrite(CHostVariant(), sRequest), 0u);
+    ASSERT_EQ(s.dwSendValue(sRequest), NNetDialogue::kIoSuccess);
+    answer.SetRequestMethod(request.nMethod());
+    ASSERT_EQ(answer.dwReceiveFrom(s, sBuffer), NNetDialogue::kIoSuccess);
+    EXPECT_EQ(answer.dwError(), 0u) << answer.sError();
+    EXPECT_TRUE(sBuffer.empty());
+    EXPECT_EQ(answer.nStatusCode(), 200);
+    const std::string& sExpected = c.bLarge ? CWirePeer::sLarge() : CWirePeer::sSmall();
+    EXPECT_TRUE(answer.sRawBody() == sExpected) << answer.sRawBody().size() << " bytes";
+    if (c.bLarge) {
+      EXPECT_TRUE(sBytesOf(answer.vContent()) == sExpected);
+    }
+    const std::string& sText = answer.sMessageText();
+    EXPECT_EQ(sText.find("\r\n\r\n") + 4 == sText.size(), c.bDirect) << sText.size();
+    EXPECT_EQ(sText.size() > sExpected.size(), !c.bDirect) << sText.size();
+  }
+  EXPECT_TRUE(s.bIsConnected());
+}
+
+// A peer of our own that announces a long byte body and closes early, or
+// keeps silent: the body never counts as received.
+TEST(HttpReceiveFrom, BodyCutShortIsAnError) {
+  const std::string sHead =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 1000000\r\n\r\n";
+  for (bool bClose : {true, false}) {
+    SCOPED_TRACE(bClose ? "closed" : "silent");
+    NNetDialogue::CSocketListening listening;
+    ASSERT_TRUE(listening.bCreateListening(0));
+    CSocketConnect client;
+    client.SetIoTimeout(300);
+    NNetDialogue::CSocketAccept server;
+    ASSERT_TRUE(client.bConnecter("127.0.0.1", listening.nGetPort()) && server.bAccept(listening));
+    std::thread peer([&] {
+      server.dwSendValue(sHead + std::string(300000, 'x'));
+      if (bClose) server.bGracefullShutdown();
+    });
+    CHTTPAnswer answer;
+    answer.Body().vContent().SetBytes("stale", 5);
+    std::string sBuffer;
+    std::uint32_t dw = answer.dwReceiveFrom(client, sBuffer);
+    peer.join();
+    if (bClose) {
+      EXPECT_EQ(dw, NNetDialogue::kIoFlagIncomplete | NNetDialogue::kIoFlagLost);
+      EXPECT_EQ(answer.dwError(), kErrMalformed);
+      EXPECT_FALSE(client.bIsConnected());
+    } else {
+      EXPECT_EQ(dw, NNetDialogue::kIoTimeout | NNetDialogue::kIoFlagIncomplete);
+    }
+    EXPECT_TRUE(answer.vContent().bIsEmpty());
+    EXPECT_EQ(answer.nStatusCode(), 0);
+  }
+}
+
+// The socket's cap on what it receives holds on the direct path too.
+TEST_P(HttpWire, ReceiveFromKeepsTheSocketsCap) {
+  CSocketConnect s;
+  ASSERT_NO_FATAL_FAILURE(Connect(s));
+  s.SetMaxReceiveSize(CWirePeer::sLarge().size() / 2);
+  CHTTPRequest request = Request(kMethodGet, "/large.bin");
+  std::string sRequest, sBuffer;
+  ASSERT_EQ(request.nWrite(CHostVariant(), sRequest), 0u);
+  ASSERT_EQ(s.dwSendValue(sRequest), NNetDialogue::kIoSuccess);
+  CHTTPAnswer answer;
+  EXPECT_FALSE(NNetDialogue::bIoOk(answer.dwReceiveFrom(s, sBuffer)));
+  EXPECT_TRUE(answer.vContent().bIsEmpty());
 }
 
 }  // namespace
