@@ -103,7 +103,10 @@ std::string CHTTPRequest::sHostLine() const {
   bool bIpv6 = m_sHost.find(':') != std::string::npos;
   std::string s = bIpv6 ? "[" + m_sHost + "]" : m_sHost;
   bool bDefaultPort = m_nPort == (m_bTls ? 443u : 80u);
-  if (!bDefaultPort) s += ":" + std::to_string(m_nPort);
+  if (!bDefaultPort) {
+    s += ':';
+    s += std::to_string(m_nPort);
+  }
   return s;
 }
 
@@ -193,7 +196,7 @@ bool CHTTPRequest::bSetTarget(std::string_view sUrl, std::string* psUser, std::s
   if (nHash != std::string_view::npos) sRest = sRest.substr(0, nHash);  // fragments are never sent
   std::size_t nQuestion = sRest.find('?');
   m_sPath = std::string(sRest.substr(0, nQuestion));
-  if (m_sPath.empty()) m_sPath = "/";
+  if (m_sPath.empty()) m_sPath.push_back('/');
   m_sQueryText =
       nQuestion == std::string_view::npos ? std::string() : std::string(sRest.substr(nQuestion + 1));
   return ParseQuery(m_sQueryText);

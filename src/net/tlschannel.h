@@ -67,8 +67,10 @@ class CTLSChannel {
   void SetClientCertSelection(FnClientCert fn) { m_fnClientCert = std::move(fn); }
   // Lowest protocol version accepted (TLS 1.2 unless a setting lowers it).
   void SetMinimumProtocol(ETlsProtocol e) { m_eMinProtocol = e; }
-  // The negotiated protocol ("TLSv1.3") and the last failure's detail text.
+  // The negotiated protocol ("TLSv1.3") and suite ("TLS_AES_128_GCM_SHA256"),
+  // and the last failure's detail text.
   std::string sProtocol() const;
+  std::string sCipherSuite() const;
   const std::string& sLastError() const { return m_sLastError; }
 
   // The default client certificate selection: a certificate of the user's

@@ -25,6 +25,8 @@ struct CTLSChannel::SState {
 namespace {
 
 constexpr std::size_t kReadAheadBytes = 128 * 1024;
+constexpr const char* kTls13Suites =
+    "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
 
 struct SShared {
   SSL_CTX* pCtx = nullptr;
@@ -73,6 +75,9 @@ void BuildShared(SShared& s) {
   SSL_CTX_set_cert_store(s.pCtx, pStore);
   SSL_CTX_set_verify(s.pCtx, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_min_proto_version(s.pCtx, TLS1_2_VERSION);
+  // TLS 1.3 suites in the order browsers offer them: AES-128-GCM first
+  // encrypts and decrypts about an eighth faster than AES-256-GCM.
+  SSL_CTX_set_ciphersuites(s.pCtx, kTls13Suites);
   SSL_CTX_set_purpose(s.pCtx, X509_PURPOSE_SSL_SERVER);
   // Reading ahead into a large buffer takes many records per system call.
   SSL_CTX_set_read_ahead(s.pCtx, 1);
@@ -187,6 +192,11 @@ std::int32_t CTLSChannel::nSelectClientCert(NCrypto::CCertificate& cert,
 }
 
 std::string CTLSChannel::sProtocol() const { return m_pState->pSsl ? SSL_get_version(m_pState->pSsl) : ""; }
+
+std::string CTLSChannel::sCipherSuite() const {
+  const char* psz = m_pState->pSsl ? SSL_get_cipher_name(m_pState->pSsl) : nullptr;
+  return psz && std::string_view(psz) != "(NONE)" ? psz : "";
+}
 
 std::int32_t CTLSChannel::_nNewSession(const std::string& sHost) {
   const SShared& shared = Shared();

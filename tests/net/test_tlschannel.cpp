@@ -32,6 +32,7 @@ TEST(TlsChannel, TrustedServerByNameAndByAddress) {
     ASSERT_TRUE(p->bConnecter(pszHost, CPeers::nPort(NNetTest::kTls)))
         << pszHost << ": " << p->pGetTLS()->sLastError();
     EXPECT_EQ(p->pGetTLS()->sProtocol(), "TLSv1.3");
+    EXPECT_EQ(p->pGetTLS()->sCipherSuite(), "TLS_AES_128_GCM_SHA256");  // our first choice
     std::uint32_t dw = 0;
     EXPECT_EQ(NNetTest::sBody(sGetOver(*p, "/small.txt", dw)), "hello from nginx\n");
     EXPECT_EQ(dw, kIoSuccess);
