@@ -5,7 +5,9 @@
 // the answer with a bare length check; BM_OursHttp is the module's whole
 // path: the request written by CHTTPRequest, the answer received with its
 // completeness check and parsed by CHTTPAnswer. Ends with the ratios of
-// libcurl's time to ours (above 1: we are faster).
+// libcurl's time to ours (above 1: we are faster). Our channel offers
+// AES-128-GCM first; libcurl keeps OpenSSL's order (AES-256-GCM first), and
+// BM_CurlSameSuites gives it ours, to compare the code alone.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/stat.h>
@@ -129,7 +131,7 @@ std::size_t Append(char* p, std::size_t nSize, std::size_t nCount, void* pOut) {
   return nSize * nCount;
 }
 
-void BM_Curl(benchmark::State& state) {
+void RunCurl(benchmark::State& state, const char* pszTls13Suites) {
   SPeer& peer = Peer();
   const bool bTls = state.range(0) != 0;
   const std::string sUrl = std::string(bTls ? "https" : "http") +
@@ -143,6 +145,7 @@ void BM_Curl(benchmark::State& state) {
   curl_easy_setopt(pCurl, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(pCurl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(pCurl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  if (pszTls13Suites) curl_easy_setopt(pCurl, CURLOPT_TLS13_CIPHERS, pszTls13Suites);
   curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, Append);
   curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sBody);
   for (auto _ : state) {
@@ -158,6 +161,12 @@ void BM_Curl(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(1));
 }
 
+void BM_Curl(benchmark::State& state) { RunCurl(state, nullptr); }
+
+void BM_CurlSameSuites(benchmark::State& state) {
+  RunCurl(state, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"tls", "bytes"});
   for (int nTls : {0, 1}) {
@@ -169,6 +178,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Ours)->Apply(Sizes);
 BENCHMARK(BM_OursHttp)->Apply(Sizes);
 BENCHMARK(BM_Curl)->Apply(Sizes);
+BENCHMARK(BM_CurlSameSuites)
+    ->ArgNames({"tls", "bytes"})
+    ->Args({1, 1024})
+    ->Args({1, std::int64_t{10} << 20})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's CPU and real time per iteration (the median when
 // repeated) so that the ratios can be printed last.
@@ -186,16 +201,19 @@ class CRatioReporter : public benchmark::ConsoleReporter {
   // libcurl's time over ours: the ratio of our requests per second (and
   // MB/s, the bytes being the same) to libcurl's.
   void PrintRatios() const {
-    std::printf("\nlibcurl time / our time (>= 1: ours at least as fast)\n%-35s %6s  %6s\n", "", "cpu",
+    std::printf("\nlibcurl time / our time (>= 1: ours at least as fast)\n%-54s %6s  %6s\n", "", "cpu",
                 "real");
     for (const char* pszArgs :
          {"tls:0/bytes:1024", "tls:0/bytes:10485760", "tls:1/bytes:1024", "tls:1/bytes:10485760"}) {
-      auto itCurl = m_times.find(std::string("BM_Curl/") + pszArgs + "/real_time");
-      for (const char* pszOurs : {"BM_Ours", "BM_OursHttp"}) {
-        auto it = m_times.find(std::string(pszOurs) + "/" + pszArgs + "/real_time");
-        if (it == m_times.end() || itCurl == m_times.end()) continue;
-        std::printf("%-12s %-22s %6.2f  %6.2f\n", pszOurs, pszArgs, itCurl->second.first / it->second.first,
-                    itCurl->second.second / it->second.second);
+      for (const char* pszCurl : {"BM_Curl", "BM_CurlSameSuites"}) {
+        auto itCurl = m_times.find(std::string(pszCurl) + "/" + pszArgs + "/real_time");
+        if (itCurl == m_times.end()) continue;
+        for (const char* pszOurs : {"BM_Ours", "BM_OursHttp"}) {
+          auto it = m_times.find(std::string(pszOurs) + "/" + pszArgs + "/real_time");
+          if (it == m_times.end()) continue;
+          std::printf("%-12s %-22s %-18s %6.2f  %6.2f\n", pszOurs, pszArgs, pszCurl,
+                      itCurl->second.first / it->second.first, itCurl->second.second / it->second.second);
+        }
       }
     }
   }
