@@ -15,6 +15,7 @@
 #include "net/socketlistening.h"
 #include "net/tlschannel.h"
 #include "tests/httpwire/wirepeers.h"
+#include "tests/support/tlspeers.h"
 
 namespace {
 
@@ -291,6 +292,26 @@ TEST_P(HttpWire, ReceiveFromKeepsTheSocketsCap) {
   CHTTPAnswer answer;
   EXPECT_FALSE(NNetDialogue::bIoOk(answer.dwReceiveFrom(s, sBuffer)));
   EXPECT_TRUE(answer.vContent().bIsEmpty());
+}
+
+// A traced socket keeps the receive loop: its trace shows the whole answer.
+TEST_P(HttpWire, ReceiveFromOnATracedSocketKeepsTheWholeMessage) {
+  NTestSupport::CTempFolder dir;
+  NNetDialogue::STraceSettings trace;
+  trace.sBaseName = dir / "trace";
+  trace.sExtension = "txt";
+  CSocketConnect s;
+  s.StartTrace(trace);
+  ASSERT_NO_FATAL_FAILURE(Connect(s));
+  CHTTPRequest request = Request(kMethodGet, "/large.bin");
+  std::string sRequest, sBuffer;
+  ASSERT_EQ(request.nWrite(CHostVariant(), sRequest), 0u);
+  ASSERT_EQ(s.dwSendValue(sRequest), NNetDialogue::kIoSuccess);
+  CHTTPAnswer answer;
+  ASSERT_EQ(answer.dwReceiveFrom(s, sBuffer), NNetDialogue::kIoSuccess);
+  s.StopTrace();
+  EXPECT_TRUE(sBytesOf(answer.vContent()) == CWirePeer::sLarge());
+  EXPECT_GT(answer.sMessageText().size(), CWirePeer::sLarge().size());
 }
 
 }  // namespace
