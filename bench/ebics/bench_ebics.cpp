@@ -375,26 +375,45 @@ void ReportRow(benchmark::State& state, SRow row) {
   g_aRows.push_back(std::move(row));
 }
 
+// Starts the bank on sData; false (the row reported with the reason) when
+// it cannot start. sCa names the CA file for TLS.
+bool bStartBank(benchmark::State& state, CBankProcess& bank, const std::string& sData, bool bTls, SRow& row,
+                std::string& sCa) {
+  CWorkspace& w = CWorkspace::Get();
+  if (!w.sError().empty() || !bank.bStart(sData, bTls, row.sError)) {
+    if (row.sError.empty()) row.sError = w.sError();
+    ReportRow(state, std::move(row));
+    return false;
+  }
+  std::string sCert, sKey;
+  if (bTls) w.bTlsFiles(sCa, sCert, sKey);
+  return true;
+}
+
+// What the child process measured, into the row.
+void TakeTransfer(SRow& row, const STransferResult& r) {
+  row.bOk = r.bOk;
+  row.sError = r.szError;
+  row.dWall = r.dWallSeconds;
+  row.bPeakReset = r.bPeakReset;
+  row.dClientCpu = r.dCpuSeconds;
+  row.dPeakMB = static_cast<double>(r.nPeakKb) * 1024.0 / kMB;
+  row.dBaseMB = static_cast<double>(r.nBaseKb) * 1024.0 / kMB;
+}
+
 void BM_Upload(benchmark::State& state) {
   const bool bTls = state.range(0) != 0;
   const std::size_t nBytes = nFileBytes();
   for (auto _ : state) {
     SRow row;
     row.sName = bTls ? "upload TLS" : "upload plain";
-    CWorkspace& w = CWorkspace::Get();
     CBankProcess bank;
-    std::string sCa, sCert, sKey;
-    if (!w.sError().empty() || !bank.bStart(w.sNewFolder("data"), bTls, row.sError)) {
-      if (row.sError.empty()) row.sError = w.sError();
-      ReportRow(state, std::move(row));
-      continue;
-    }
-    if (bTls) w.bTlsFiles(sCa, sCert, sKey);
+    std::string sCa;
+    if (!bStartBank(state, bank, CWorkspace::Get().sNewFolder("data"), bTls, row, sCa)) continue;
     STransferResult r = RunInChild(true, bank.sUrl(), sCa, nBytes);
     const std::string sSent = NEbicsBench::PaymentFile(nBytes);
     row.dBytes = static_cast<double>(sSent.size());
-    row.bOk = r.bOk;
-    row.sError = r.szError;
+    TakeTransfer(row, r);
     if (r.bOk) {
       // The bank must hold what the client was meant to send: UTF-8 on one line.
       std::string sExpected;
@@ -411,11 +430,6 @@ void BM_Upload(benchmark::State& state) {
                      std::to_string(sExpected.size()) + " bytes)";
       }
     }
-    row.dWall = r.dWallSeconds;
-    row.bPeakReset = r.bPeakReset;
-    row.dClientCpu = r.dCpuSeconds;
-    row.dPeakMB = static_cast<double>(r.nPeakKb) * 1024.0 / kMB;
-    row.dBaseMB = static_cast<double>(r.nBaseKb) * 1024.0 / kMB;
     if (row.bOk) row.dFloorCpu = dMedianOfThree([&] { return NEbicsBench::FloorUploadCpu(sSent); });
     ReportRow(state, std::move(row));
   }
@@ -432,33 +446,23 @@ void BM_Download(benchmark::State& state) {
     std::uint32_t nCrc = 0;
     std::size_t nSize = 0;
     {
+      // Freed before the fork: the child's resident size starts from ours.
       std::string sFile = NEbicsBench::StatementFile(nBytes);
       nCrc = Crc32(sFile);
       nSize = sFile.size();
       bWriteFile(sData + "/FDL/" + kStatementFormat + "/statement-1.xml", sFile);
     }
     CBankProcess bank;
-    std::string sCa, sCert, sKey;
-    if (!w.sError().empty() || !bank.bStart(sData, bTls, row.sError)) {
-      if (row.sError.empty()) row.sError = w.sError();
-      ReportRow(state, std::move(row));
-      continue;
-    }
-    if (bTls) w.bTlsFiles(sCa, sCert, sKey);
+    std::string sCa;
+    if (!bStartBank(state, bank, sData, bTls, row, sCa)) continue;
     STransferResult r = RunInChild(false, bank.sUrl(), sCa, nBytes);
     row.dBytes = static_cast<double>(nSize);
-    row.bOk = r.bOk;
-    row.sError = r.szError;
+    TakeTransfer(row, r);
     if (r.bOk && (r.nBytes != nSize || r.nCrc != nCrc)) {
       row.bOk = false;
       row.sError = "the download differs from the bank's file (" + std::to_string(r.nBytes) + " of " +
                    std::to_string(nSize) + " bytes)";
     }
-    row.dWall = r.dWallSeconds;
-    row.bPeakReset = r.bPeakReset;
-    row.dClientCpu = r.dCpuSeconds;
-    row.dPeakMB = static_cast<double>(r.nPeakKb) * 1024.0 / kMB;
-    row.dBaseMB = static_cast<double>(r.nBaseKb) * 1024.0 / kMB;
     if (row.bOk) {
       const std::string sFile = NEbicsBench::StatementFile(nBytes);
       row.dFloorCpu = dMedianOfThree([&] { return NEbicsBench::FloorDownloadCpu(sFile); });

@@ -7,6 +7,11 @@
 
 namespace NEbics {
 
+// Namespaces and algorithm names that the EBICS documents write.
+inline constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+inline constexpr const char* kDsNamespace = "http://www.w3.org/2000/09/xmldsig#";
+inline constexpr const char* kSha256Algorithm = "http://www.w3.org/2001/04/xmlenc#sha256";
+
 // Adds an element after the last one added at this level (it becomes the child position).
 inline void Child(NXml::CXmlDocument& doc, std::string_view svName, std::string_view svData = {}) {
   doc.AddElement(svName, {}, svData, NXml::kAddChild);

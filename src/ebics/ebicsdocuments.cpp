@@ -11,9 +11,6 @@ namespace {
 
 using NXml::CXmlDocument;
 
-constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
-constexpr const char* kDsNamespace = "http://www.w3.org/2000/09/xmldsig#";
-constexpr const char* kSha256Algorithm = "http://www.w3.org/2001/04/xmlenc#sha256";
 constexpr const char* kHevNamespace = "http://www.ebics.org/H000";
 
 void AddProduct(CXmlDocument& doc) {

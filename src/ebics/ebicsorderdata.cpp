@@ -16,8 +16,6 @@ namespace {
 
 using NXml::CXmlDocument;
 
-constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
-constexpr const char* kDsNamespace = "http://www.w3.org/2000/09/xmldsig#";
 constexpr const char* kFnAddX509Data = "CEBICS::__bAddX509Data";
 constexpr const char* kFnSignData = "CEBICS::_sSignData";
 

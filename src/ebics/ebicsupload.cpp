@@ -22,7 +22,6 @@ namespace {
 
 constexpr long kRecoverySync = 61101;
 constexpr int kMaxResumptions = 2;
-constexpr const char* kSha256Algorithm = "http://www.w3.org/2001/04/xmlenc#sha256";
 
 std::string sText(const char* psz) { return psz ? psz : ""; }
 
