@@ -1,21 +1,8 @@
-# One static library per folder (or per layer of a folder). Sources are picked
-# up by glob so that adding a file needs no edit here; EXCLUDE takes regexes of
-# files that belong to another layer of the same folder.
+# One static library per folder: a folder is a layer, and its name tells its
+# floor. Sources are picked up by glob so that adding a file needs no edit here.
 function(ws_layer name dir)
-  cmake_parse_arguments(L "" "" "DEPS;EXCLUDE;ONLY;EXTRA" ${ARGN})
+  cmake_parse_arguments(L "" "" "DEPS;EXTRA" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
-  foreach(rx IN LISTS L_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "${rx}")
-  endforeach()
-  if(L_ONLY)
-    set(kept "")
-    foreach(rx IN LISTS L_ONLY)
-      set(part ${srcs})
-      list(FILTER part INCLUDE REGEX "${rx}")
-      list(APPEND kept ${part})
-    endforeach()
-    set(srcs ${kept})
-  endif()
   list(APPEND srcs ${L_EXTRA})
   if(srcs)
     add_library(${name} STATIC ${srcs})

@@ -2,7 +2,7 @@
 // answer to HEAD); the rest is parsed, and a parsed message is written back
 // and parsed again.
 // clang-format off
-// fuzz-sources: src/http/{headermap,http{answer,base,complete,formulas,framing,header,request,tables},mime*,cookiejar,formdata}.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/module/hostbridge.cpp
+// fuzz-sources: src/http/{headermap,http{answer,base,complete,formulas,framing,header,request,tables},mime*,cookiejar,formdata}.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/hostbridge/hostbridge.cpp
 // clang-format on
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // libFuzzer harness for the JSON parser, writer and cursor.
-// fuzz-sources: src/foundation/json*.cpp src/module/hostbridge.cpp
+// fuzz-sources: src/json/json*.cpp src/hostbridge/hostbridge.cpp
 // fuzz-sources: src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp
 // Build and run from the source root (fuzz/run.sh does the same for every harness):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc -Iinclude fuzz/json_fuzz.cpp \
-//     src/foundation/json*.cpp src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp \
-//     src/module/hostbridge.cpp -o build-fuzz/json_fuzz
+//     src/json/json*.cpp src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp \
+//     src/hostbridge/hostbridge.cpp -o build-fuzz/json_fuzz
 //   build-fuzz/json_fuzz -max_total_time=600 fuzz/corpus/json
 // Properties: no crash or bad read on any input, and the written text of a
 // parsed document parses again into the same text.
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/json.h"
+#include "json/json.h"
 
 namespace {
 

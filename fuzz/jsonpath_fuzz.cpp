@@ -1,11 +1,11 @@
 // libFuzzer harness for the JSON path language.
 // Input: a path, then optionally "\n" and a JSON document (a built-in one otherwise).
-// fuzz-sources: src/foundation/json*.cpp src/module/hostbridge.cpp
+// fuzz-sources: src/json/json*.cpp src/hostbridge/hostbridge.cpp
 // fuzz-sources: src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp
 // Build and run from the source root (fuzz/run.sh does the same for every harness):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc -Iinclude fuzz/jsonpath_fuzz.cpp \
-//     src/foundation/json*.cpp src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp \
-//     src/module/hostbridge.cpp -o build-fuzz/jsonpath_fuzz
+//     src/json/json*.cpp src/foundation/{codepage,codepage_iconv,compare,escapes}.cpp \
+//     src/hostbridge/hostbridge.cpp -o build-fuzz/jsonpath_fuzz
 //   build-fuzz/jsonpath_fuzz -max_total_time=600 fuzz/corpus/jsonpath
 // Properties: no crash or bad read; a path that succeeds leaves the cursor on
 // a node, and a path that fails leaves the cursor where it was.
@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/json.h"
+#include "json/json.h"
 
 namespace {
 

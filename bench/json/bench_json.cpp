@@ -9,7 +9,7 @@
 #include <string>
 
 #include "directions.h"
-#include "foundation/json.h"
+#include "json/json.h"
 #ifdef WS_BENCH_RAPIDJSON
 #include <rapidjson/document.h>
 #endif

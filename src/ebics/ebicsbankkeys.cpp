@@ -10,7 +10,7 @@
 
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicserrors.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NEbics {
 namespace {

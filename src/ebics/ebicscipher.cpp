@@ -7,7 +7,7 @@
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicserrors.h"
 #include "ebics/ebicsresponse.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NEbics {
 namespace {

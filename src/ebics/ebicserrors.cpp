@@ -1,6 +1,6 @@
 #include "ebics/ebicserrors.h"
 
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NEbics {
 

@@ -14,7 +14,7 @@
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicserrors.h"
 #include "foundation/textutil.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NEbics {
 namespace {

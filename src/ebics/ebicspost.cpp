@@ -5,7 +5,7 @@
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicserrors.h"
 #include "foundation/codepage.h"
-#include "http/restclient.h"
+#include "rest/restclient.h"
 
 namespace NEbics {
 namespace {

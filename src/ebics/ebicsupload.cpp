@@ -12,7 +12,7 @@
 #include "ebics/ebicsresponse.h"
 #include "foundation/codepage.h"
 #include "foundation/textutil.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NEbics {
 

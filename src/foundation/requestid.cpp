@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "foundation/system.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NRequestId {
 namespace {

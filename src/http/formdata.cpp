@@ -1,8 +1,8 @@
 #include "http/formdata.h"
 
+#include "hostbridge/hostbridge.h"
 #include "http/httptables.h"
 #include "http/mimeentity.h"
-#include "module/hostbridge.h"
 
 namespace NHTTP {
 

@@ -1,8 +1,8 @@
 #include "http/headermap.h"
 
+#include "hostbridge/hostbridge.h"
 #include "http/cookiejar.h"
 #include "http/httptables.h"
-#include "module/hostbridge.h"
 
 namespace NHTTP {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NHTTP {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "hostbridge/hostbridge.h"
 #include "http/httprequest.h"
-#include "module/hostbridge.h"
 #include "webservice/hostinterfaces.h"
 
 namespace NHTTP {

@@ -222,7 +222,7 @@ std::string CHTTPHeader::sWriteValue() const {
 
 }  // namespace NHTTP
 
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NHTTP {
 

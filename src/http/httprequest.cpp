@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/textutil.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NHTTP {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "module/httpmethods.h"
+#include "hostbridge/httpmethods.h"
 
 namespace NHTTP {
 

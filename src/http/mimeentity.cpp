@@ -5,8 +5,8 @@
 
 #include "foundation/codepage.h"
 #include "foundation/textutil.h"
+#include "hostbridge/hostbridge.h"
 #include "http/httptables.h"
-#include "module/hostbridge.h"
 
 namespace NHTTP {
 

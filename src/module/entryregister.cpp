@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/requestid.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 #include "resources/stringtable.h"
 
 namespace NModule {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "module/httpmethods.h"
+#include "hostbridge/httpmethods.h"
 #include "webservice/hostvariant.h"
 
 namespace NModule {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "ebicstest.h"
-#include "http/restclient.h"
+#include "rest/restclient.h"
 #include "tests/support/scopedhost.h"
 #include "tests/support/tlspeers.h"
 

@@ -10,7 +10,7 @@
 #include "foundation/calendar.h"
 #include "foundation/logfile.h"
 #include "foundation/system.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 using namespace NLog;
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include "fakehost.h"
 #include "foundation/requestid.h"
 #include "foundation/system.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 TEST(System, ClocksAndThreadIds) {
   const std::uint64_t n1 = NSystem::TickCountMs();

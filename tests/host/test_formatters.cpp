@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 #include "tests/support/scopedhost.h"
 
 // The fixture other suites use: real French texts, inserts filled by the host.

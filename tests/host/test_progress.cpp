@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/standinhost.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 TEST(StandInHostProgress, ModuleReportsReachTheSinkInOrder) {
   NHost::CStandInHost host;

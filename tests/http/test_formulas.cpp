@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "host/formulaengine.h"
+#include "hostbridge/hostbridge.h"
 #include "http/httpformulas.h"
 #include "http/httprequest.h"
-#include "module/hostbridge.h"
 
 using namespace NHTTP;
 

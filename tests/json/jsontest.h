@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/json.h"
-#include "foundation/jsonerrors.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
+#include "json/json.h"
+#include "json/jsonerrors.h"
 
 namespace NJsonTest {
 

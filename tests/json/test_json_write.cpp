@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/jsonwriter.h"
+#include "json/jsonwriter.h"
 #include "tests/json/jsontest.h"
 
 using namespace NJSON;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "host/standinhost.h"
+#include "hostbridge/hostbridge.h"
 #include "module/entry.h"
 #include "module/factoryregistry.h"
-#include "module/hostbridge.h"
 #include "module/module.h"
 
 using NModule::EClientClass;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "host/standinhost.h"
+#include "hostbridge/hostbridge.h"
 #include "module/entry.h"
 #include "module/entryhandshake.h"
-#include "module/hostbridge.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "foundation/requestid.h"
 #include "host/standinhost.h"
+#include "hostbridge/hostbridge.h"
 #include "module/entry.h"
-#include "module/hostbridge.h"
 #include "module/module.h"
 
 TEST(ModuleObject, IsModuleFor) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "http/restclient.h"
+#include "rest/restclient.h"
 #include "tests/support/childprocess.h"
 
 namespace fs = std::filesystem;

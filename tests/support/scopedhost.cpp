@@ -1,7 +1,7 @@
 #include "tests/support/scopedhost.h"
 
 #include "host/hostformatters.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 #include "resources/stringtable.h"
 
 namespace NTestSupport {

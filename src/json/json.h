@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/jsonnode.h"
+#include "json/jsonnode.h"
 #include "webservice/hostvariant.h"
 
 namespace NJSON {

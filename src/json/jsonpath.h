@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/jsonnode.h"
+#include "json/jsonnode.h"
 
 namespace NJSON {
 

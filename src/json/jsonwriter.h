@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/jsonnode.h"
+#include "json/jsonnode.h"
 
 namespace NJSON {
 

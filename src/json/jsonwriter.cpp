@@ -1,4 +1,4 @@
-#include "foundation/jsonwriter.h"
+#include "json/jsonwriter.h"
 
 #include <array>
 #include <charconv>

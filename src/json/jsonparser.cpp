@@ -1,4 +1,4 @@
-#include "foundation/jsonparser.h"
+#include "json/jsonparser.h"
 
 #include <array>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/codepage.h"
-#include "foundation/jsonerrors.h"
+#include "json/jsonerrors.h"
 
 namespace NJSON {
 namespace {

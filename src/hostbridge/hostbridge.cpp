@@ -1,4 +1,4 @@
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
 
 namespace NHostBridge {
 namespace {

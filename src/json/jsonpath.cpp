@@ -1,11 +1,11 @@
-#include "foundation/jsonpath.h"
+#include "json/jsonpath.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "foundation/jsonwriter.h"
 #include "foundation/textutil.h"
+#include "json/jsonwriter.h"
 
 namespace NJSON {
 namespace {

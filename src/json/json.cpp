@@ -1,12 +1,12 @@
-#include "foundation/json.h"
+#include "json/json.h"
 
 #include <cstring>
 
-#include "foundation/jsonerrors.h"
-#include "foundation/jsonparser.h"
-#include "foundation/jsonpath.h"
-#include "foundation/jsonwriter.h"
-#include "module/hostbridge.h"
+#include "hostbridge/hostbridge.h"
+#include "json/jsonerrors.h"
+#include "json/jsonparser.h"
+#include "json/jsonpath.h"
+#include "json/jsonwriter.h"
 
 namespace NJSON {
 namespace {

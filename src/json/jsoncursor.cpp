@@ -2,8 +2,8 @@
 // saved positions.
 #include <string>
 
-#include "foundation/json.h"
-#include "foundation/jsonerrors.h"
+#include "json/json.h"
+#include "json/jsonerrors.h"
 
 namespace NJSON {
 

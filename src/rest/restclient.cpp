@@ -1,4 +1,4 @@
-#include "http/restclient.h"
+#include "rest/restclient.h"
 
 #include <cpprest/http_client.h>
 #include <openssl/ssl.h>
