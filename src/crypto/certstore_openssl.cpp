@@ -18,6 +18,7 @@
 #include "crypto/base64.h"
 #include "crypto/certstore.h"
 #include "crypto/openssl_handles.h"
+#include "hostbridge/settingnames.h"
 
 namespace NCrypto {
 namespace {
@@ -85,7 +86,7 @@ CCertStore::CCertStore(std::string sFolder)
     : m_sFolder(sFolder.empty() ? sDefaultFolder() : std::move(sFolder)) {}
 
 std::string CCertStore::sDefaultFolder() {
-  std::string s = Env("WEBSERVICE_CERTSTORE");
+  std::string s = Env(NSettings::kWebServiceCertStore);
   if (!s.empty()) return s;
   s = Env("XDG_CONFIG_HOME");
   if (!s.empty()) return s + "/webservice/certs";
@@ -195,7 +196,7 @@ void CCertStore::SetExtraCaFile(std::string sPath) {
 
 std::string CCertStore::sExtraCaFile() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  return g_sExtraCaFile.empty() ? Env("WEBSERVICE_CAFILE") : g_sExtraCaFile;
+  return g_sExtraCaFile.empty() ? Env(NSettings::kWebServiceCaFile) : g_sExtraCaFile;
 }
 
 bool CCertStore::bVerifyChain(const CCertificate& cert, std::string_view sIntermediatesPem) {

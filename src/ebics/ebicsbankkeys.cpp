@@ -11,6 +11,7 @@
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicserrors.h"
 #include "hostbridge/hostbridge.h"
+#include "hostbridge/settingnames.h"
 
 namespace NEbics {
 namespace {
@@ -133,7 +134,8 @@ void CEBICS::LoadBankKeys(const char* pszDirectory) {
 bool CEBICS::bCheckExpectedBankDigest(const SKeyPair& key, const char* pszKeyVersion, CHostVariant& vResult) {
   // EBICS_BANKKEY_X002_<HostID>: the hexadecimal digest of the bank's letter.
   std::string sExpected;
-  std::string sSetting = std::string("EBICS_BANKKEY_") + pszKeyVersion + "_" + m_sHostId;
+  std::string sSetting =
+      std::string(NSettings::svPrefix(NSettings::kEbicsBankKey)) + pszKeyVersion + "_" + m_sHostId;
   if (m_pHost) m_pHost->vGetSettingText(&sExpected, sSetting.c_str());
   if (sExpected.empty()) return true;
   std::string sActual = sKeyDigest(key, "hex", false);

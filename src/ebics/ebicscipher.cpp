@@ -8,6 +8,7 @@
 #include "ebics/ebicserrors.h"
 #include "ebics/ebicsresponse.h"
 #include "hostbridge/hostbridge.h"
+#include "hostbridge/settingnames.h"
 
 namespace NEbics {
 namespace {
@@ -16,7 +17,7 @@ constexpr const char* kFnEncode = "CEBICS::_bDeflateEncodeOrderData";
 constexpr const char* kFnDecode = "CEBICS::_bDecodeInflateOrderData";
 constexpr const char* kFnGetOrderData = "CEBICS::_bGetOrderData";
 constexpr const char* kFnGetXmlOrderData = "CEBICS::_bGetXMLOrderData";
-constexpr const char* kSettingMaxOrderData = "EBICS_MAX_ORDER_DATA";
+constexpr const char* kSettingMaxOrderData = NSettings::kEbicsMaxOrderData;
 
 // Digests in base64 compare by their bytes (line breaks and padding aside).
 bool bSameDigest(const std::string& sA, const std::string& sB) {

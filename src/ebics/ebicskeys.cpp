@@ -15,6 +15,7 @@
 #include "ebics/ebicserrors.h"
 #include "foundation/textutil.h"
 #include "hostbridge/hostbridge.h"
+#include "hostbridge/settingnames.h"
 
 namespace NEbics {
 namespace {
@@ -22,8 +23,8 @@ namespace {
 constexpr const char* kFnLoadSignature = "CEBICS::__pLoadCertSignature";
 constexpr const char* kFnLoadValue = "CEBICS::__stLoadCertificat";
 constexpr const char* kFnLoadCertificate = "CEBICS::_bLoadCertificat";
-constexpr const char* kSettingPkcs12Password = "EBICS_PKCS12_PASSWORD";
-constexpr const char* kSettingCertStore = "WEBSERVICE_CERTSTORE";
+constexpr const char* kSettingPkcs12Password = NSettings::kEbicsPkcs12Password;
+constexpr const char* kSettingCertStore = NSettings::kWebServiceCertStore;
 
 void Wipe(std::string& s) {
   volatile char* p = s.data();

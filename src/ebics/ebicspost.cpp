@@ -5,13 +5,14 @@
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicserrors.h"
 #include "foundation/codepage.h"
+#include "hostbridge/settingnames.h"
 #include "rest/restclient.h"
 
 namespace NEbics {
 namespace {
 
-constexpr const char* kSettingCaFile = "EBICS_CAFILE";
-constexpr const char* kSettingTimeout = "EBICS_TIMEOUT";  // seconds
+constexpr const char* kSettingCaFile = NSettings::kEbicsCaFile;
+constexpr const char* kSettingTimeout = NSettings::kEbicsTimeout;  // seconds
 constexpr std::uint32_t kDefaultTimeoutSeconds = 30;
 
 const char* pszStageText(NRest::ERestStage eStage) {
@@ -35,7 +36,7 @@ std::string CEBICS::__sPost(const std::string& sBodyUtf8, CHostVariant& vResult)
   options.timeout = std::chrono::seconds(nSeconds ? nSeconds : kDefaultTimeoutSeconds);
   if (m_pHost) m_pHost->vGetSettingText(&options.sExtraCaFile, kSettingCaFile);
   if (options.sExtraCaFile.empty()) {
-    if (const char* psz = std::getenv("WEBSERVICE_CAFILE")) options.sExtraCaFile = psz;
+    if (const char* psz = std::getenv(NSettings::kWebServiceCaFile)) options.sExtraCaFile = psz;
   }
   NRest::SRestResponse response;
   if (!NRest::bSend("POST", NText::WideToUtf8(m_wsUrl), sBodyUtf8, "text/xml; charset=utf-8", options,

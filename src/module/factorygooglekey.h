@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "hostbridge/settingnames.h"
 #include "webservice/hostinterfaces.h"
 
 namespace NModule {
 
-inline constexpr const char* kBuiltInGoogleKeySetting = "GOOGLE_BUILTIN_APIKEY";
+inline constexpr const char* kBuiltInGoogleKeySetting = NSettings::kGoogleBuiltInApiKey;
 inline constexpr std::size_t kBuiltInGoogleKeyMaxBytes = 39;
 
 // The decoded key, at most 39 bytes; empty when the setting is unset (the

@@ -26,7 +26,7 @@ const char* kUsage =
     "ebics ORDER [options]  run an EBICS order (hev ini hia hpb hpd haa hac htd hkd ptk spr fdl btd ful btu pub\n"
     "                         download letter); options: --url --host-id --partner-id --user-id --version 3|4|5\n"
     "                         --security-medium --sig-cert --auth-cert --enc-cert --bank-keys DIR --cert-flag\n"
-    "                         --raw -o FILE --profile FILE; see the README";
+    "                         --raw -o FILE --profile FILE --pin PIN; see quirn ebics --help";
 
 int Usage(const std::string& sWhy) {
   std::fprintf(stderr, "quirn ebics: %s\nusage: quirn %s\n", sWhy.c_str(), kUsage);
@@ -270,6 +270,6 @@ int RunEbics(SQuirnContext& ctx) {
   return bWriteOutput(o.sGet("o"), ResultText(o, result), sError) ? kExitOk : Fail(o.sOrder, sError);
 }
 
-const CQuirnCommand g_ebics("ebics", kUsage, &RunEbics, true);
+const CQuirnCommand g_ebics("ebics", kUsage, &RunEbics, true, &NQuirnEbics::PrintEbicsOptions);
 
 }  // namespace

@@ -11,14 +11,15 @@ int RunHelp(SQuirnContext& ctx) {
       std::fprintf(stderr, "usage: quirn help [command]\n");
       return kExitUsage;
     }
-    std::printf("usage: quirn %s\n", p->pszUsage);
+    p->PrintHelp();
     return kExitOk;
   }
-  std::printf("usage: quirn [--module PATH] [--settings FILE] <command> [arguments]\n\n");
+  std::printf("usage: quirn [--module PATH] [--settings FILE] [--help] <command> [arguments]\n\n");
   std::printf("The module is found by --module, $WEBSERVICE_MODULE, or beside quirn.\n");
   std::printf("Settings (name=value lines) come from --settings FILE, $QUIRN_SETTINGS or\n");
   std::printf("~/.config/quirn/settings.conf, and from the environment, which wins.\n");
-  std::printf("Secrets (GOOGLE_BUILTIN_APIKEY...) are read only from a file of mode 0600.\n\ncommands:\n");
+  std::printf("Secrets (GOOGLE_BUILTIN_APIKEY...) are read only from a file of mode 0600.\n");
+  std::printf("\"quirn COMMAND --help\" shows one command's options.\n\ncommands:\n");
   for (const CQuirnCommand* p : CQuirnCommand::All()) std::printf("  %s\n", p->pszUsage);
   return kExitOk;
 }

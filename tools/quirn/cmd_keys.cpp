@@ -155,6 +155,14 @@ int Run(SQuirnContext& ctx) {
   return New(sName, sDir);
 }
 
-static CQuirnCommand g_cmd("keys", "keys new --cn NAME --out DIR | keys show FILE", &Run, false);
+void Help() {
+  std::printf("subcommands: new show\n");
+  std::printf(
+      "  new --cn NAME --out DIR  A005, X002 and E002 key pairs (.pfx and .pem, mode 0600), never "
+      "overwritten\n");
+  std::printf("  show FILE                subject, issuer, validity, thumbprint and EBICS key hashes\n");
+}
+
+static CQuirnCommand g_cmd("keys", "keys new --cn NAME --out DIR | keys show FILE", &Run, false, &Help);
 
 }  // namespace

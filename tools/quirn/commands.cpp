@@ -1,5 +1,7 @@
 #include "quirn/commands.h"
 
+#include <cstdio>
+
 namespace {
 std::vector<const CQuirnCommand*>& Registry() {
   static std::vector<const CQuirnCommand*> a;
@@ -7,9 +9,15 @@ std::vector<const CQuirnCommand*>& Registry() {
 }
 }  // namespace
 
-CQuirnCommand::CQuirnCommand(const char* name, const char* usage, PFN_QUIRN_COMMAND run, bool needsModule)
-    : pszName(name), pszUsage(usage), pfnRun(run), bNeedsModule(needsModule) {
+CQuirnCommand::CQuirnCommand(const char* name, const char* usage, PFN_QUIRN_COMMAND run, bool needsModule,
+                             PFN_QUIRN_HELP help)
+    : pszName(name), pszUsage(usage), pfnRun(run), bNeedsModule(needsModule), pfnHelp(help) {
   Registry().push_back(this);
+}
+
+void CQuirnCommand::PrintHelp() const {
+  std::printf("usage: quirn %s\n", pszUsage);
+  if (pfnHelp) pfnHelp();
 }
 
 const std::vector<const CQuirnCommand*>& CQuirnCommand::All() { return Registry(); }

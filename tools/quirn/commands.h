@@ -12,11 +12,15 @@ struct SQuirnContext {
 };
 
 using PFN_QUIRN_COMMAND = int (*)(SQuirnContext& ctx);
+// Prints what `quirn help COMMAND` and `quirn COMMAND --help` show after the
+// usage line: every option and sub-command, each as it is typed.
+using PFN_QUIRN_HELP = void (*)();
 
 class CQuirnCommand {
  public:
   // bNeedsModule: quirn loads WEBSERVICE.so and runs the handshake first.
-  CQuirnCommand(const char* pszName, const char* pszUsage, PFN_QUIRN_COMMAND pfnRun, bool bNeedsModule);
+  CQuirnCommand(const char* pszName, const char* pszUsage, PFN_QUIRN_COMMAND pfnRun, bool bNeedsModule,
+                PFN_QUIRN_HELP pfnHelp = nullptr);
   static const std::vector<const CQuirnCommand*>& All();
   static const CQuirnCommand* Find(const std::string& sName);
 
@@ -24,6 +28,10 @@ class CQuirnCommand {
   const char* pszUsage;
   PFN_QUIRN_COMMAND pfnRun;
   bool bNeedsModule;
+  PFN_QUIRN_HELP pfnHelp;  // null: the usage line says it all
+
+  // The usage line, then the details of pfnHelp.
+  void PrintHelp() const;
 };
 
 // Exit statuses: 0 success, 1 failure, 2 usage error.

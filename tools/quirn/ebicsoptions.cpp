@@ -1,5 +1,6 @@
 #include "quirn/ebicsoptions.h"
 
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -66,7 +67,23 @@ bool bLoadProfile(const std::string& sFile, SEbicsOptions& o, std::string& sErro
   return true;
 }
 
+std::string Typed(const std::string& sName) { return (sName.size() == 1 ? "-" : "--") + sName; }
+
 }  // namespace
+
+void PrintEbicsOptions() {
+  std::printf("orders:");
+  for (const auto& [sOrder, aOptions] : kOrders) std::printf(" %s", sOrder.c_str());
+  std::printf("\noptions of every order:");
+  for (const std::string& s : kCommon) std::printf(" %s", Typed(s).c_str());
+  std::printf("\noptions of one order:\n");
+  for (const auto& [sOrder, aOptions] : kOrders) {
+    if (aOptions.empty()) continue;
+    std::printf("  %s:", sOrder.c_str());
+    for (const std::string& s : aOptions) std::printf(" %s", Typed(s).c_str());
+    std::printf("\n");
+  }
+}
 
 const std::vector<std::string>* pOrderOptions(const std::string& sOrder) {
   auto it = kOrders.find(sOrder);

@@ -25,4 +25,8 @@ bool bParseEbicsOptions(const std::vector<std::string>& aArgs, SEbicsOptions& o,
 // The options an order admits besides the common ones; empty for an unknown order.
 const std::vector<std::string>* pOrderOptions(const std::string& sOrder);
 
+// Prints the orders and every option as typed (--name, -o), from the tables
+// the parser uses: the details of `quirn ebics --help`.
+void PrintEbicsOptions();
+
 }  // namespace NQuirnEbics

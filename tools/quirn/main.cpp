@@ -24,7 +24,7 @@ struct SOptions {
 
 int Usage(const char* pszWhy) {
   if (pszWhy) std::fprintf(stderr, "quirn: %s\n", pszWhy);
-  std::fprintf(stderr, "usage: quirn [--module PATH] [--settings FILE] <command> [arguments]\n");
+  std::fprintf(stderr, "usage: quirn [--module PATH] [--settings FILE] [--help] <command> [arguments]\n");
   std::fprintf(stderr, "commands:\n");
   for (const CQuirnCommand* p : CQuirnCommand::All()) std::fprintf(stderr, "  %s\n", p->pszUsage);
   return kExitUsage;
@@ -91,6 +91,11 @@ int main(int argc, char** argv) {
   if (!bParse(argc, argv, o)) return Usage(nullptr);
   const CQuirnCommand* pCommand = CQuirnCommand::Find(o.sCommand);
   if (!pCommand) return Usage(("unknown command: " + o.sCommand).c_str());
+  // COMMAND --help needs neither settings nor the module.
+  if (o.aArgs.size() == 1 && (o.aArgs[0] == "--help" || o.aArgs[0] == "-h")) {
+    pCommand->PrintHelp();
+    return kExitOk;
+  }
   if (!bLoadSettings(o)) return kExitFailure;
 
   // Long transfers show their progress on a terminal, never in redirected output.

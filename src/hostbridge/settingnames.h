@@ -1,0 +1,53 @@
+// Every setting the module reads, in one list: the host object answers them by
+// key (IHostObject::dwGetSetting for numbers, vGetSettingText for texts), and a
+// few come from the process environment.
+//
+// To add a setting, add one line to WS_SETTINGS (alphabetical order):
+//   X(Identifier, "NAME", Form, "default", "one-line meaning")
+// Form is Number, Text or Environment; the default is the text a host
+// developer reads ("" when unset means off or empty). Read it in code as
+// NSettings::kIdentifier, never as a literal; then regenerate the host guide's
+// table with `cmake --build build-test --target update-docs`. The docs tests
+// fail when the guide's table differs from this list, when a setting literal in
+// src/ is missing here, or when a line here is read nowhere.
+//
+// A name with <...> parts is a pattern: the code reads svPrefix(kIdentifier)
+// followed by the parts it names.
+#pragma once
+#include <string_view>
+
+// clang-format off
+#define WS_SETTINGS(X) \
+  X(EbicsBankKey, "EBICS_BANKKEY_<X002|E002>_<HostID>", Text, "", "hash of the bank's key as printed on its letter (hex; blanks and colons ignored); HPB refuses a key whose hash differs") \
+  X(EbicsCaFile, "EBICS_CAFILE", Text, "", "PEM file of extra CA certificates trusted for the bank's server, besides the system bundle (falls back to WEBSERVICE_CAFILE)") \
+  X(EbicsMaxOrderData, "EBICS_MAX_ORDER_DATA", Number, "1073741824", "largest order data, in bytes, that a download may inflate to") \
+  X(EbicsPkcs12Password, "EBICS_PKCS12_PASSWORD", Text, "", "password of the subscriber's PKCS#12 key files") \
+  X(EbicsTimeout, "EBICS_TIMEOUT", Number, "30", "seconds to wait for the bank's answer to each request") \
+  X(GoogleBuiltInApiKey, "GOOGLE_BUILTIN_APIKEY", Text, "", "the built-in Google API key (52 characters of base64) used for the key type APIKEY with the value IPKELD") \
+  X(WebServiceCaFile, "WEBSERVICE_CAFILE", Environment, "", "PEM file of extra CA certificates trusted for every TLS peer, besides the system bundle") \
+  X(WebServiceCertStore, "WEBSERVICE_CERTSTORE", Text, "~/.config/webservice/certs", "folder of PEM certificates with their keys, found by SHA-1 thumbprint (also read from the environment)")
+// clang-format on
+
+namespace NSettings {
+
+enum class EForm { Number, Text, Environment };
+
+struct SSetting {
+  const char* pszName;
+  EForm eForm;
+  const char* pszDefault;
+  const char* pszMeaning;
+};
+
+#define WS_SETTING_NAME(id, name, form, def, meaning) inline constexpr const char* k##id = name;
+WS_SETTINGS(WS_SETTING_NAME)
+#undef WS_SETTING_NAME
+
+#define WS_SETTING_ROW(id, name, form, def, meaning) SSetting{name, EForm::form, def, meaning},
+inline constexpr SSetting kAll[] = {WS_SETTINGS(WS_SETTING_ROW)};
+#undef WS_SETTING_ROW
+
+// The fixed part of a pattern name (before the first '<'); the whole name otherwise.
+constexpr std::string_view svPrefix(std::string_view sName) { return sName.substr(0, sName.find('<')); }
+
+}  // namespace NSettings
