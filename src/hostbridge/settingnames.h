@@ -33,6 +33,7 @@ namespace NSettings {
 enum class EForm { Number, Text, Environment };
 
 struct SSetting {
+  const char* pszId;  // the identifier after k, as in NSettings::kEbicsTimeout
   const char* pszName;
   EForm eForm;
   const char* pszDefault;
@@ -43,7 +44,7 @@ struct SSetting {
 WS_SETTINGS(WS_SETTING_NAME)
 #undef WS_SETTING_NAME
 
-#define WS_SETTING_ROW(id, name, form, def, meaning) SSetting{name, EForm::form, def, meaning},
+#define WS_SETTING_ROW(id, name, form, def, meaning) SSetting{#id, name, EForm::form, def, meaning},
 inline constexpr SSetting kAll[] = {WS_SETTINGS(WS_SETTING_ROW)};
 #undef WS_SETTING_ROW
 

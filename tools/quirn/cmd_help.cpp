@@ -14,7 +14,7 @@ int RunHelp(SQuirnContext& ctx) {
     p->PrintHelp();
     return kExitOk;
   }
-  std::printf("usage: quirn [--module PATH] [--settings FILE] [--help] <command> [arguments]\n\n");
+  std::printf("usage: quirn [--module PATH] [--settings FILE] [-h|--help] <command> [arguments]\n\n");
   std::printf("The module is found by --module, $WEBSERVICE_MODULE, or beside quirn.\n");
   std::printf("Settings (name=value lines) come from --settings FILE, $QUIRN_SETTINGS or\n");
   std::printf("~/.config/quirn/settings.conf, and from the environment, which wins.\n");

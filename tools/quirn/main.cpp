@@ -24,7 +24,7 @@ struct SOptions {
 
 int Usage(const char* pszWhy) {
   if (pszWhy) std::fprintf(stderr, "quirn: %s\n", pszWhy);
-  std::fprintf(stderr, "usage: quirn [--module PATH] [--settings FILE] [--help] <command> [arguments]\n");
+  std::fprintf(stderr, "usage: quirn [--module PATH] [--settings FILE] [-h|--help] <command> [arguments]\n");
   std::fprintf(stderr, "commands:\n");
   for (const CQuirnCommand* p : CQuirnCommand::All()) std::fprintf(stderr, "  %s\n", p->pszUsage);
   return kExitUsage;
