@@ -42,13 +42,20 @@ timeout 120 "$HOST" hev "http://127.0.0.1:$PORT/ebics" SIMBANK >"$WORK/out" 2>"$
   { cat "$WORK/err"; fail "hev exited $?"; }
 grep -qx "H004 02.50" "$WORK/out" || { cat "$WORK/out"; fail "hev did not list H004 02.50"; }
 echo "hev: $(tr '\n' ' ' <"$WORK/out")"
+GUIDE="$PREFIX/share/doc/webservice/host-guide.md"
+while IFS= read -r line; do
+  grep -qxF -- "$line" "$GUIDE" || fail "the guide does not show the output line '$line'"
+done <"$WORK/out"
 
 # An error comes back as a code and the module's message.
 timeout 120 "$HOST" hev "http://127.0.0.1:$PORT/ebics" NOSUCHBANK >"$WORK/out" 2>"$WORK/err"
 status=$?
 [ "$status" = 1 ] || { cat "$WORK/err"; fail "hev with an unknown HostID exited $status, not 1"; }
 grep -q "0x46002328.*INVALID_HOST_ID" "$WORK/err" || { cat "$WORK/err"; fail "no EBICS error record"; }
-echo "hev, unknown HostID: $(head -1 "$WORK/err")"
+# The module's messages end their lines with CR LF.
+first=$(head -1 "$WORK/err" | tr -d '\r')
+echo "hev, unknown HostID: $first"
+grep -qxF -- "$first" "$GUIDE" || fail "the guide shows another error than '$first'"
 
 "$HOST" >/dev/null 2>&1
 [ $? = 2 ] || fail "no arguments should be a usage error (2)"
