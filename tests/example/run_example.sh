@@ -31,8 +31,9 @@ cmake -S "$WORK/minimal-host" -B "$WORK/minimal-host/build" -G Ninja "${flags[@]
 cmake --build "$WORK/minimal-host/build" >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "building the example"; }
 HOST="$WORK/minimal-host/build/minimal-host"
 
-/usr/bin/python3 "$ROOT/tools/sim/ebicsbank/ebicsbank.py" --port 0 --state "$WORK/bank" \
-  --data "$ROOT/tools/sim/ebicsbank/sample-data" >"$WORK/bank.port" 2>"$WORK/bank.log" &
+# The installed simulator, as the guide says.
+/usr/bin/python3 "$PREFIX/share/webservice/ebicsbank/ebicsbank.py" --port 0 --state "$WORK/bank" \
+  >"$WORK/bank.port" 2>"$WORK/bank.log" &
 BANK_PID=$!
 for _ in $(seq 1 100); do grep -q '^PORT ' "$WORK/bank.port" 2>/dev/null && break; sleep 0.1; done
 PORT=$(sed -n 's/^PORT //p' "$WORK/bank.port")
