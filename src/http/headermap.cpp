@@ -38,8 +38,11 @@ CHTTPHeader& CHeaderMap::Set(int nId, std::string_view sValue, bool bReceived) {
   CHTTPHeader& h = Ensure(nId);
   std::uint32_t dwSyntax = h.dwSyntax();
   bool bGains = (dwSyntax & kSyntaxList) || (bReceived && (dwSyntax & kSyntaxMerge));
+  std::string sGiven(svTrim(sValue));
+  if (bGains && h.nValues()) sGiven = h.sWriteValue() + ", " + sGiven;
   if (!bGains) h.ClearValues();
   h.AddParsed(sValue);
+  h.SetGivenText(std::move(sGiven));
   return h;
 }
 
@@ -54,6 +57,7 @@ CHTTPHeader& CHeaderMap::SetByName(std::string_view sName, std::string_view sVal
   }
   p->ClearValues();
   p->AddParsed(sValue);
+  p->SetGivenText(std::string(svTrim(sValue)));
   return *p;
 }
 
