@@ -40,7 +40,8 @@ std::string Absolute(std::string_view sLocation, const CHTTPRequest& request) {
 }  // namespace
 
 bool CHTTPTransport::_bRedirect(CHTTPRequest& request, CHTTPAnswer& answer, SSendState& st) {
-  // Cookies set with the redirect stay with the host that set them.
+  // Cookies set with the redirect stay with the host that set them (and are
+  // dropped below when the Location leaves the origin).
   request.CopyCookiesFrom(answer.Cookies());
   const CHTTPHeader* pLocation = answer.pGetHeader(kHdrLocation);
   const std::string sLocation = pLocation ? pLocation->sValueText() : std::string();
@@ -71,6 +72,7 @@ bool CHTTPTransport::_bRedirect(CHTTPRequest& request, CHTTPAnswer& answer, SSen
     request.RemoveHeader(kHdrAuthorization);
     request.RemoveHeader(kHdrProxyAuthorization);
     request.RemoveHeader(kHdrCookie);
+    request.Cookies().Clear();
     st.pAuth.reset();
     st.bCallerAuthorization = false;
     st.bLeftOrigin = true;
