@@ -117,6 +117,9 @@ bool CHTTPTransport::bSend(CHTTPRequest& request, CHTTPAnswer& answer) {
   if (!bConnect(request.sHost(), request.nPort(), request.bTls())) return false;
   bool bOk = _bApplyAuthentication(request, nullptr, st) && (!m_bCookieProbe || _bCookieProbe(request, st)) &&
              _bExchangeLoop(request, answer, st);
+  // After a failure the connection is in no known state (a half-read
+  // answer, a server still sending): it is closed, not kept for later.
+  if (!bOk) m_socket.bGracefullShutdown();
   return bOk;
 }
 

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -75,6 +76,9 @@ void CScriptedPeer::Run() {
     int fd = accept4(m_fdListen, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     const int nConnection = m_nConnections++;
+    // A client that stops reading must not hold the peer in a send forever.
+    timeval tv{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     std::string sBuffer, sRequest;
     EAfter eAfter = EAfter::kKeep;
     while (eAfter == EAfter::kKeep && bReadRequest(fd, sBuffer, sRequest)) {
