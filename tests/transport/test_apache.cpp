@@ -73,6 +73,18 @@ TEST_F(Apache, DigestWithQueryAndQualityOfProtection) {
   }
 }
 
+// A Digest header answers for one request-target: after a redirect on the
+// same server the server challenges again and gets a new one.
+TEST_F(Apache, DigestAcrossARedirect) {
+  transport.SetAuthScheme(NWWW::kAuthDigest);
+  transport.SetUser(kUser);
+  transport.SetPassword(kPassword);
+  CHTTPRequest request = Request(Main("/digest/echo?status=302&location=/digest/echo%3Fstep%3D2"));
+  ASSERT_TRUE(transport.bSend(request, answer)) << transport.sGetError();
+  EXPECT_EQ(Echoed(answer, "TARGET"), "TARGET /digest/echo?step=2");
+  EXPECT_NE(Echoed(answer, "HEADER authorization").find("uri=\"/digest/echo?step=2\""), std::string::npos);
+}
+
 TEST_F(Apache, DigestWrongPasswordIsNotRetried) {
   transport.SetAuthScheme(NWWW::kAuthDigest);
   transport.SetUser(kUser);

@@ -217,3 +217,66 @@ TEST_F(Faults, ConnectionRefused) {
 
 }  // namespace
 }  // namespace NTransportTest
+
+namespace NTransportTest {
+namespace {
+
+class Targets : public CTransportTest {};
+
+// Locations relative to the current URL, and bytes a request line cannot carry.
+TEST_F(Targets, RedirectLocationsAreResolvedAndEncoded) {
+  CScriptedPeer peer([](int fd, int, const std::string& sRequest) {
+    std::string sTarget = sRequest.substr(4, sRequest.find(' ', 4) - 4);
+    std::string sLocation;
+    if (sTarget == "/dir/start") sLocation = "next page#frag";
+    if (sTarget == "/dir/next%20page") sLocation = "?q=1";
+    if (sTarget == "/dir/next%20page?q=1") sLocation = "/abs/\xC3\xA9t\xC3\xA9";
+    std::string sAnswer =
+        sLocation.empty() ? kOk
+                          : "HTTP/1.1 302 Found\r\nLocation: " + sLocation + "\r\nContent-Length: 0\r\n\r\n";
+    CScriptedPeer::bSend(fd, sAnswer);
+    return EAfter::kKeep;
+  });
+  NHTTP::CHTTPRequest request = Request(Url(peer.nPort(), "/dir/start"));
+  ASSERT_TRUE(transport.bSend(request, answer)) << transport.sGetError();
+  auto aRequests = peer.aRequests();
+  ASSERT_EQ(aRequests.size(), 4u);
+  EXPECT_EQ(aRequests[1].substr(0, aRequests[1].find("\r\n")), "GET /dir/next%20page HTTP/1.1");
+  EXPECT_EQ(aRequests[2].substr(0, aRequests[2].find("\r\n")), "GET /dir/next%20page?q=1 HTTP/1.1");
+  EXPECT_EQ(aRequests[3].substr(0, aRequests[3].find("\r\n")), "GET /abs/%C3%A9t%C3%A9 HTTP/1.1");
+}
+
+// A stale nonce means the password was right: the fresh nonce is answered once.
+TEST_F(Targets, StaleDigestNonceIsAnsweredOnce) {
+  CScriptedPeer peer([](int fd, int, const std::string& sRequest) {
+    std::string sAnswer = kOk;
+    if (sRequest.find("Authorization:") == std::string::npos)
+      sAnswer =
+          "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n1\", qop=\"auth\"\r\n"
+          "Content-Length: 0\r\n\r\n";
+    else if (sRequest.find("nonce=\"n1\"") != std::string::npos)
+      sAnswer =
+          "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n2\", qop=\"auth\", "
+          "stale=TRUE\r\nContent-Length: 0\r\n\r\n";
+    CScriptedPeer::bSend(fd, sAnswer);
+    return EAfter::kKeep;
+  });
+  transport.SetAuthScheme(NWWW::kAuthDigest);
+  transport.SetUser("u");
+  transport.SetPassword("p");
+  NHTTP::CHTTPRequest request = Request(Url(peer.nPort(), "/"));
+  ASSERT_TRUE(transport.bSend(request, answer)) << transport.sGetError();
+  EXPECT_EQ(peer.aRequests().size(), 3u);
+}
+
+TEST_F(Targets, ConfigureReadsTheSettings) {
+  NTestSupport::CScopedHost scoped;
+  scoped.SetSetting("WEBSERVICE_TIMEOUT", "2");
+  NHTTP::CHTTPTransport t(scoped.pHostObject());
+  t.Configure("WEBSERVICE_TIMEOUT", "CLIENTWEBSERVICE_LOG", "LOG_WS", "txt");
+  EXPECT_EQ(t.Socket().nGetIoTimeout(), 120000u);
+  EXPECT_FALSE(t.Socket().bTracing());
+}
+
+}  // namespace
+}  // namespace NTransportTest
