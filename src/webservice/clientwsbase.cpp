@@ -1,11 +1,14 @@
 #include "webservice/clientwsbase.h"
 
+#include <memory>
 #include <utility>
 
 #include "crypto/certstore.h"
 #include "hostbridge/hostbridge.h"
 #include "http/httptables.h"
+#include "net/tlschannel.h"
 #include "webservice/answeraccess.h"
+#include "webservice/clientcertfile.h"
 #include "webservice/parameters.h"
 #include "webservice/serveraddress.h"
 #include "webservice/wserrors.h"
@@ -294,9 +297,28 @@ bool CClientWebService::_bSend(NHTTP::CHTTPRequest& request, const CHostVariant&
   m_transport.OAuthOptions() = TransportOptions(m_oauthOptions);
   m_transport.SetRequestBody(vBody);
   ResetAnswer();
+  if (!_bPrepareClientCertificate(request)) return false;
   m_transport.ClearError();
   if (m_transport.bSend(request, m_answer)) return true;
   return Fail(m_transport.dwGetError(), m_transport.sGetError());
+}
+
+bool CClientWebService::_bPrepareClientCertificate(const NHTTP::CHTTPRequest& request) {
+  NNetDialogue::CSocketConnect& socket = m_transport.Socket();
+  if (m_sClientCertFile.empty() || !request.bTls() || socket.pGetTLS()) return true;
+  NCrypto::CCertificate cert;
+  std::string sError;
+  if (!bLoadClientCertificate(m_sClientCertFile, m_sClientCertPassword, cert, sError))
+    return Fail(kErrWSGeneral, sError);
+  auto pChannel = std::make_unique<NNetDialogue::CTLSChannel>(socket);
+  pChannel->SetClientCertSelection(
+      [cert](NCrypto::CCertificate& out, const std::vector<std::string>&, bool bRequired) -> std::int32_t {
+        if (!bRequired) return NNetDialogue::kSecNoClientCert;
+        out = cert;
+        return NNetDialogue::kSecOk;
+      });
+  socket.AttachTLS(std::move(pChannel));
+  return true;
 }
 
 bool CClientWebService::Fail(std::uint32_t dwCode, std::string sText) {

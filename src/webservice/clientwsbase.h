@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "crypto/certificate.h"
 #include "http/httpanswer.h"
 #include "http/httprequest.h"
 #include "transport/httptransport.h"
@@ -101,6 +102,8 @@ class CClientWebService : public IClientWebService {
   bool Fail(std::uint32_t dwCode, std::string sText);
   bool FailMessage(std::uint32_t nMessage, const char* psz1 = nullptr, const char* psz2 = nullptr);
   std::string sUserAgent() const;
+  // Attaches a TLS channel that offers the configured client certificate.
+  bool _bPrepareClientCertificate(const NHTTP::CHTTPRequest& request);
 
   const CHostVariant& vBody() const { return m_vBody; }
   const CHostVariant& vContentTypeText() const { return m_vContentType; }
@@ -125,6 +128,9 @@ class CClientWebService : public IClientWebService {
   std::string m_sToken;
   SOAuthParameters m_oauth;
   TOAuthOptions m_oauthOptions;
+  // A client certificate file named by the settings, offered when a server asks.
+  std::string m_sClientCertFile;
+  std::string m_sClientCertPassword;
   // The raw body of the answer as a buffer, made when first asked for.
   CHostVariant m_vRawBody;
   bool m_bRawBodyReady = false;
