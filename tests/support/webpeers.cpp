@@ -69,7 +69,14 @@ bool CWebServer::bStartOnce(const std::string& sFolder, const std::string& sConf
   std::vector<char*> argv;
   for (std::string& s : aArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
-  int rc = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+  // A process group of its own: Apache's prefork parent ends its workers
+  // by signalling its whole group, which would otherwise be the test's.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  int rc = posix_spawnp(&m_pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     m_pid = -1;
