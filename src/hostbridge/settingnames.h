@@ -18,14 +18,17 @@
 
 // clang-format off
 #define WS_SETTINGS(X) \
+  X(ClientWebServiceLog, "CLIENTWEBSERVICE_LOG", Text, "", "socket trace of the web service client: a folder (file LOG_WS....txt in it) or a file path; unset: no trace") \
   X(EbicsBankKey, "EBICS_BANKKEY_<X002|E002>_<HostID>", Text, "", "hash of the bank's key as printed on its letter (hex; blanks and colons ignored); HPB refuses a key whose hash differs") \
   X(EbicsCaFile, "EBICS_CAFILE", Text, "", "PEM file of extra CA certificates trusted for the bank's server, besides the system bundle (falls back to WEBSERVICE_CAFILE)") \
   X(EbicsMaxOrderData, "EBICS_MAX_ORDER_DATA", Number, "1073741824", "largest order data, in bytes, that a download may inflate to") \
   X(EbicsPkcs12Password, "EBICS_PKCS12_PASSWORD", Text, "", "password of the subscriber's PKCS#12 key files") \
   X(EbicsTimeout, "EBICS_TIMEOUT", Number, "30", "seconds to wait for the bank's answer to each request") \
   X(GoogleBuiltInApiKey, "GOOGLE_BUILTIN_APIKEY", Text, "", "the built-in Google API key (52 characters of base64) used for the key type APIKEY with the value IPKELD") \
-  X(WebServiceCaFile, "WEBSERVICE_CAFILE", Environment, "", "PEM file of extra CA certificates trusted for every TLS peer, besides the system bundle") \
-  X(WebServiceCertStore, "WEBSERVICE_CERTSTORE", Text, "~/.config/webservice/certs", "folder of PEM certificates with their keys, found by SHA-1 thumbprint (also read from the environment)")
+  X(WebServiceCaFile, "WEBSERVICE_CAFILE", Text, "", "PEM file of extra CA certificates trusted for every TLS peer, besides the system bundle (also read from the environment)") \
+  X(WebServiceCertStore, "WEBSERVICE_CERTSTORE", Text, "~/.config/webservice/certs", "folder of PEM certificates with their keys, found by SHA-1 thumbprint (also read from the environment)") \
+  X(WebServiceTimeout, "WEBSERVICE_TIMEOUT", Number, "10", "minutes the web service client waits for each send and receive") \
+  X(WebServiceTlsMin, "WEBSERVICE_TLS_MIN", Text, "1.2", "lowest TLS version the web service client accepts: 1.2 or 1.3; 1.1 and 1.0 only for a legacy server")
 // clang-format on
 
 namespace NSettings {

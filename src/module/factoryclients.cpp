@@ -3,6 +3,7 @@
 //   RegisterIfAbsent(EClientClass::kEbics, ClientOpsFor<IEBICS>(&pNewEbicsClient));
 #include "ebics/ebicsfactory.h"
 #include "module/factoryregistry.h"
+#include "webservice/wsfactory.h"
 
 namespace NModule {
 namespace {
@@ -17,6 +18,10 @@ void RegisterIfAbsent(EClientClass eClass, const SClientOps& ops) {
 void RegisterBuiltInClients() {
   RegisterIfAbsent(EClientClass::kEbics, ClientOpsFor<IEBICS>([](const SClientArgs& args) -> void* {
                      return NEbics::pCreateEbicsClient(args.pHost);
+                   }));
+  RegisterIfAbsent(EClientClass::kWSRest,
+                   ClientOpsFor<IClientWebService>([](const SClientArgs& args) -> void* {
+                     return NWebService::pCreateRestClient(args.pHost, args.nDefaultMethod, args.oSecure);
                    }));
 }
 
