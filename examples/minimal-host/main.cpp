@@ -1,9 +1,12 @@
 // minimal-host: loads the WEBSERVICE module and runs one request.
 //   minimal-host [--module PATH] hev URL HOSTID   the EBICS versions a bank supports
+//   minimal-host [--module PATH] get URL          an HTTP GET: status line, then the body
 // Exit status 0 on success, 1 when the request fails, 2 on a usage error.
+#include <webservice/clientwebservice.h>
 #include <webservice/ebics.h>
 #include <webservice/module.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,7 +16,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: minimal-host [--module PATH] hev URL HOSTID\n");
+  std::fprintf(stderr, "usage: minimal-host [--module PATH] hev URL HOSTID | get URL\n");
   return 2;
 }
 
@@ -52,6 +55,39 @@ int RunHev(InterfModule& module, IHostObject* pHostObject, const std::string& sU
 }
 // guide: end
 
+// guide: get
+// GET of http[s]://host[:port]/path through the module's REST client.
+int RunGet(InterfModule& module, IHostObject* pHostObject, const std::string& sUrl) {
+  std::size_t nHost = sUrl.find("://");
+  if (nHost == std::string::npos) return Usage();
+  bool bSecure = sUrl.compare(0, nHost, "https") == 0;
+  nHost += 3;
+  std::size_t nPath = std::min(sUrl.find('/', nHost), sUrl.size());
+  std::string sServer = sUrl.substr(nHost, nPath - nHost);  // host, host:port or [v6]:port
+  std::string sPath = nPath < sUrl.size() ? sUrl.substr(nPath) : "/";
+
+  CHostVariant vKind(bSecure ? "GET;HTTPS" : "GET;HTTP");  // method and protocol
+  auto* pClient = static_cast<IClientWebService*>(
+      module.pCreateObject(kKindWebServiceClient, pHostObject, reinterpret_cast<std::uint64_t>(&vKind)));
+  if (!pClient) return std::fprintf(stderr, "the module makes no web service client\n"), 1;
+  pClient->bSetServer(sServer.c_str(), 0, bSecure);  // port 0: 443 or 80
+
+  int nStatus = 0;
+  if (pClient->bExecute(sPath.c_str(), "", "")) {  // no parameters
+    std::printf("HTTP %d\n", pClient->nGetHttpStatus());
+    const std::vector<std::uint8_t>& abBody = pClient->pGetAnswerBody()->abBytes();
+    std::fwrite(abBody.data(), 1, abBody.size(), stdout);
+  } else {
+    // A web service client keeps its last error instead of an error value.
+    std::fprintf(stderr, "GET failed: 0x%X %s\n", pClient->dwGetLastError(),
+                 minimal::sUtf8(pClient->pszGetLastError()).c_str());
+    nStatus = 1;
+  }
+  pClient->nRelease();
+  return nStatus;
+}
+// guide: end
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +113,8 @@ int main(int argc, char** argv) {
   int nStatus;
   if (aArgs[0] == "hev" && aArgs.size() == 3)
     nStatus = RunHev(*module.pGet(), pHostObject, aArgs[1], aArgs[2]);
+  else if (aArgs[0] == "get" && aArgs.size() == 2)
+    nStatus = RunGet(*module.pGet(), pHostObject, aArgs[1]);
   else
     nStatus = Usage();
 

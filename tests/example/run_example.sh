@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the example host from the installed files only, the way the host
 # guide tells a developer to, and runs it against the simulators.
-# Usage: run_example.sh BUILD_DIR SOURCE_DIR SANITIZED(0|1)
+# Usage: run_example.sh BUILD_DIR SANITIZED(0|1)
 set -uo pipefail
-BUILD=$1 ROOT=$2 SANITIZED=${3:-0}
+BUILD=$1 SANITIZED=${2:-0}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/ws-example.XXXXXX")
-BANK_PID=
+BANK_PID= WWW_PID=
 cleanup() {
-  if [ -n "$BANK_PID" ]; then kill "$BANK_PID" 2>/dev/null; wait "$BANK_PID" 2>/dev/null; fi
+  for pid in $BANK_PID $WWW_PID; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -57,6 +57,26 @@ grep -q "0x46002328.*INVALID_HOST_ID" "$WORK/err" || { cat "$WORK/err"; fail "no
 first=$(head -1 "$WORK/err" | tr -d '\r')
 echo "hev, unknown HostID: $first"
 grep -qxF -- "$first" "$GUIDE" || fail "the guide shows another error than '$first'"
+
+# A REST GET against a web server on 127.0.0.1.
+mkdir "$WORK/www"
+echo "hello from 127.0.0.1" >"$WORK/www/hello.txt"
+/usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$WORK/www" >"$WORK/www.log" 2>&1 &
+WWW_PID=$!
+for _ in $(seq 1 100); do grep -q ' port [0-9]' "$WORK/www.log" 2>/dev/null && break; sleep 0.1; done
+WWW_PORT=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$WORK/www.log" | head -1)
+[ -n "$WWW_PORT" ] || { cat "$WORK/www.log"; fail "the web server did not start"; }
+timeout 120 "$HOST" get "http://127.0.0.1:$WWW_PORT/hello.txt" >"$WORK/out" 2>"$WORK/err" ||
+  { cat "$WORK/err"; fail "get exited $?"; }
+printf 'HTTP 200\nhello from 127.0.0.1\n' | cmp -s - "$WORK/out" || { cat "$WORK/out"; fail "get printed something else"; }
+while IFS= read -r line; do
+  grep -qxF -- "$line" "$GUIDE" || fail "the guide does not show the output line '$line'"
+done <"$WORK/out"
+echo "get: $(tr '\n' ' ' <"$WORK/out")"
+timeout 120 "$HOST" get "http://127.0.0.1:$WWW_PORT/missing" >"$WORK/out" 2>"$WORK/err"
+status=$?
+[ "$status" = 1 ] || fail "get of a missing page exited $status, not 1"
+grep -q "^GET failed: 0x4600177A" "$WORK/err" || { cat "$WORK/err"; fail "no HTTP status error for a 404"; }
 
 "$HOST" >/dev/null 2>&1
 [ $? = 2 ] || fail "no arguments should be a usage error (2)"
