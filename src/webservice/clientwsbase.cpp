@@ -67,6 +67,15 @@ void CClientWebService::InitParam(const char* pszTimeoutKey, const char* pszLogK
   m_pHost->vGetSettingText(&sCaFile, "WEBSERVICE_CAFILE");
   if (!sCaFile.empty() && NCrypto::CCertStore::sExtraCaFile().empty())
     NCrypto::CCertStore::SetExtraCaFile(sCaFile);
+  // Seconds, for hosts that need a finer time-out than whole minutes; it
+  // bounds the connection and every wait for data.
+  if (std::uint32_t nSeconds = m_pHost->dwGetSetting("WEBSERVICE_TIMEOUT_SECONDS")) {
+    std::uint32_t nMs = nSeconds > 4000000 ? 4000000000u : nSeconds * 1000;
+    m_transport.Socket().SetIoTimeout(nMs);
+    m_transport.Socket().SetConnectTimeout(nMs);
+  }
+  m_pHost->vGetSettingText(&m_sClientCertFile, "WEBSERVICE_CLIENTCERT");
+  m_pHost->vGetSettingText(&m_sClientCertPassword, "WEBSERVICE_CLIENTCERT_PASSWORD");
 }
 
 void CClientWebService::SetToken(const char* psz) { m_sToken = sText(psz); }
