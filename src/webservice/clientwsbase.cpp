@@ -6,6 +6,7 @@
 #include "crypto/certstore.h"
 #include "hostbridge/hostbridge.h"
 #include "http/httptables.h"
+#include "http/mimeentity.h"
 #include "net/tlschannel.h"
 #include "webservice/answeraccess.h"
 #include "webservice/clientcertfile.h"
@@ -225,6 +226,12 @@ bool CClientWebService::bExecute(const char* pszPath, const char* pszSubPath,
 TWSValueMap CClientWebService::GetAnswerAttachments() { return AnswerAttachments(m_answer); }
 
 const CHostVariant* CClientWebService::pGetAnswerBody() {
+  // A body kept as received (bytes, nothing decoded) already is the content:
+  // no copy of a body that may be many megabytes.
+  const CHostVariant& vContent = m_answer.Body().vContent();
+  if (vContent.bIsBytes() && m_answer.Body().aParts().empty() &&
+      NHTTP::bKeepsBytesAsReceived(m_answer.Body()))
+    return &vContent;
   if (!m_bRawBodyReady) {
     m_vRawBody = AnswerRawBody(m_answer);
     m_bRawBodyReady = true;
