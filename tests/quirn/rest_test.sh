@@ -42,8 +42,20 @@ printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n
 openssl x509 -req -in "$WORK/srv.csr" -CA "$WORK/ca.pem" -CAkey "$WORK/ca.key" -CAcreateserial \
   -out "$WORK/srv.pem" -days 2 -extfile "$WORK/srv.ext" 2>/dev/null || { echo "no certificates"; exit 1; }
 
+# A client certificate from the same CA, as PEM (certificate and key) and as
+# PKCS#12 with a password.
+openssl req -newkey rsa:2048 -nodes -keyout "$WORK/cli.key" -out "$WORK/cli.csr" -subj "/CN=quirn client" 2>/dev/null
+printf 'extendedKeyUsage=clientAuth\n' >"$WORK/cli.ext"
+openssl x509 -req -in "$WORK/cli.csr" -CA "$WORK/ca.pem" -CAkey "$WORK/ca.key" -CAcreateserial \
+  -out "$WORK/cli.crt" -days 2 -extfile "$WORK/cli.ext" 2>/dev/null || { echo "no client certificate"; exit 1; }
+cat "$WORK/cli.crt" "$WORK/cli.key" >"$WORK/cli.pem"
+printf 'p12pass\n' >"$WORK/p12.pw" && chmod 600 "$WORK/p12.pw"
+openssl pkcs12 -export -in "$WORK/cli.crt" -inkey "$WORK/cli.key" -out "$WORK/cli.p12" -passout pass:p12pass 2>/dev/null \
+  || { echo "no PKCS#12 file"; exit 1; }
+
 start_peer P
 start_peer T --tls "$WORK/srv.pem" "$WORK/srv.key"
+start_peer C --tls "$WORK/srv.pem" "$WORK/srv.key" --client-ca "$WORK/ca.pem"
 U="http://127.0.0.1:$P"
 
 # Usage errors.
@@ -124,6 +136,14 @@ check "tls untrusted" 1 "$QUIRN" rest GET "https://127.0.0.1:$T/echo"
 check "tls cafile" 0 "$QUIRN" rest GET "https://127.0.0.1:$T/echo/tls" --cafile "$WORK/ca.pem"
 expect_in "tls target" "$WORK/out" "TARGET /echo/tls"
 WEBSERVICE_CAFILE="$WORK/ca.pem" check "tls setting" 0 "$QUIRN" rest GET "https://127.0.0.1:$T/echo"
+check "client cert pem" 0 "$QUIRN" rest GET "https://127.0.0.1:$C/echo" --cafile "$WORK/ca.pem" --cert "$WORK/cli.pem"
+expect_in "client cert seen" "$WORK/out" "CLIENT quirn client"
+check "client cert p12" 0 "$QUIRN" rest GET "https://127.0.0.1:$C/echo" --cafile "$WORK/ca.pem" \
+  --cert "$WORK/cli.p12" --cert-password "$WORK/p12.pw"
+expect_in "p12 cert seen" "$WORK/out" "CLIENT quirn client"
+check "client cert wrong password" 1 "$QUIRN" rest GET "https://127.0.0.1:$C/echo" --cafile "$WORK/ca.pem" \
+  --cert "$WORK/cli.p12"
+check "no client cert" 1 "$QUIRN" rest GET "https://127.0.0.1:$C/echo" --cafile "$WORK/ca.pem"
 printf 'pw\n' >"$WORK/pw" && chmod 644 "$WORK/pw"
 check "cert password readable by others" 1 "$QUIRN" rest GET "$U/echo" --cert "$WORK/srv.pem" --cert-password "$WORK/pw"
 expect_in "cert password mode" "$WORK/err" "chmod 600"

@@ -12,7 +12,8 @@
   /flood       a body without length that never ends
   /headerflood header lines that never end
 
-With --tls CERT KEY the server speaks TLS."""
+With --tls CERT KEY the server speaks TLS; --client-ca CA then asks for a client
+certificate issued by CA and echoes its common name ("CLIENT cn")."""
 import argparse
 import socketserver
 import ssl
@@ -43,6 +44,9 @@ class Handler(BaseHTTPRequestHandler):
     def echo(self, body):
         lines = ["METHOD " + self.command, "TARGET " + self.path]
         lines += ["HEADER %s: %s" % (k, v) for k, v in self.headers.items()]
+        cert = self.connection.getpeercert() if hasattr(self.connection, "getpeercert") else None
+        if cert:
+            lines.append("CLIENT " + dict(x[0] for x in cert["subject"]).get("commonName", ""))
         lines.append("LENGTH %d" % len(body))
         self.send(200, ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body,
                   [("Content-Type", "application/octet-stream")])
@@ -99,11 +103,15 @@ class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    ap.add_argument("--client-ca", help="require a client certificate issued by this CA")
     args = ap.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
     if args.tls:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(args.tls[0], args.tls[1])
+        if args.client_ca:
+            ctx.verify_mode = ssl.CERT_REQUIRED
+            ctx.load_verify_locations(args.client_ca)
         server.socket = ctx.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
     sys.stdout.close()

@@ -315,3 +315,30 @@ TEST_F(RestExchange, SocketTraceMasksCredentials) {
   EXPECT_NE(sLog.find("Authorization: ***"), std::string::npos) << sLog;
   EXPECT_EQ(sLog.find("Ym9iOmh1bnRlcjI="), std::string::npos) << sLog;  // bob:hunter2
 }
+
+TEST_F(RestExchange, DigestByChallengeOrBySchemeAndRefused) {
+  struct {
+    std::uint32_t nScheme;
+    const char* pszPassword;
+    bool bOk;
+  } cases[] = {{0, "wonderland", true}, {2, "wonderland", true}, {0, "wrong", false}};
+  for (const auto& c : cases) {
+    m_pClient->SetAuthentication("alice", c.pszPassword, c.nScheme);
+    EXPECT_EQ(m_pClient->bExecute("digest", "doc", "q=1"), c.bOk)
+        << c.nScheme << m_pClient->pszGetLastError();
+    if (!c.bOk) {
+      EXPECT_EQ(m_pClient->nGetHttpStatus(), 401);
+      continue;
+    }
+    SEchoed e = Echoed();
+    EXPECT_EQ(e.sTarget, "/digest/doc?q=1");
+    EXPECT_NE(e.sHeaders.find("Authorization: Digest username=\"alice\""), std::string::npos) << e.sHeaders;
+  }
+}
+
+TEST_F(RestExchange, Ipv6LiteralServer) {
+  std::string sAddress = "[::1]:" + std::to_string(m_pPeer->nPlainPort);
+  m_pClient->bSetServer(sAddress.c_str(), 0, false);
+  ASSERT_TRUE(bRun("six", ""));
+  EXPECT_TRUE(Echoed().bHasHeader("Host: " + sAddress)) << Echoed().sHeaders;
+}
