@@ -105,6 +105,8 @@ expect_in "delete method" "$WORK/out" "METHOD DELETE"
 check "formula header" 0 "$QUIRN" rest GET "$U/echo/f" --header-formula 'X-Sig=="M:" & METHOD & " P:" & PATH'
 expect_in "formula value" "$WORK/out" "HEADER X-Sig: M:GET P:/echo/f"
 
+check "formula cannot inject a header" 1 "$QUIRN" rest GET "$U/echo" --header-formula 'X-F=="a" & CHAR(13) & CHAR(10) & "X-Evil: 1"'
+
 # Credentials.
 check "basic" 0 "$QUIRN" rest GET "$U/echo" -u 'alice:s3cr:et' --auth basic
 expect_in "basic header" "$WORK/out" "HEADER Authorization: Basic YWxpY2U6czNjcjpldA=="

@@ -342,3 +342,32 @@ TEST_F(RestExchange, Ipv6LiteralServer) {
   ASSERT_TRUE(bRun("six", ""));
   EXPECT_TRUE(Echoed().bHasHeader("Host: " + sAddress)) << Echoed().sHeaders;
 }
+
+TEST(RestUserAgent, FromTheHostsVersionText) {
+  const NWebServiceTest::SEchoPeer* pPeer = NWebServiceTest::pEchoPeer();
+  ASSERT_NE(pPeer, nullptr);
+  struct {
+    const char* pszHostText;  // null: no host object
+    const char* pszAgent;
+  } cases[] = {
+      {"QUIRN 11.0.0", "QUIRN/11.0.0"},
+      {"KELD B12.5", "QUIRN/12.5"},
+      {"QUIRN ", "QUIRN/"},
+      {"V9", "QUIRN/V9"},  // shorter than the six-character name: kept whole
+      {nullptr, "QUIRN"},
+  };
+  for (const auto& c : cases) {
+    NHost::SStandInHostConfig config;
+    if (c.pszHostText) config.sNameAndVersion = c.pszHostText;
+    NTestSupport::CScopedHost host(config);
+    auto* p = new CClientWSRest(c.pszHostText ? host.pHostObject() : nullptr);
+    p->nAddRef();
+    p->bSetServer(("127.0.0.1:" + std::to_string(pPeer->nPlainPort)).c_str(), 0, false);
+    ASSERT_TRUE(p->bExecute("ua", "", TWSParameters{})) << p->pszGetLastError();
+    const CHostVariant* pBody = p->pGetAnswerBody();
+    SEchoed e;
+    NWebServiceTest::bParseEcho(std::string(pBody->abBytes().begin(), pBody->abBytes().end()), e);
+    EXPECT_TRUE(e.bHasHeader(std::string("User-Agent: ") + c.pszAgent)) << e.sHeaders;
+    p->nRelease();
+  }
+}
