@@ -371,3 +371,21 @@ TEST(RestUserAgent, FromTheHostsVersionText) {
     p->nRelease();
   }
 }
+
+TEST_F(RestExchange, HeaderFormulasAndTimestamp) {
+  // Lists of different lengths: only the shorter length counts.
+  m_pClient->AddHeaderFormulas({"X-Path", "X-Stamp", "X-Unpaired"},
+                               {"=METHOD & \" \" & PATH", "=HORODATAGE"});
+  m_pClient->SetTimestampFormula("=\"1700000000\"");
+  ASSERT_TRUE(bRun("f", "", Params()));
+  SEchoed e = Echoed();
+  EXPECT_TRUE(e.bHasHeader("X-Path: GET /f")) << e.sHeaders;
+  EXPECT_TRUE(e.bHasHeader("X-Stamp: 1700000000")) << e.sHeaders;
+  EXPECT_EQ(e.sHeaders.find("X-Unpaired"), std::string::npos);
+  // Replacing the list drops the earlier formulas.
+  m_pClient->SetHeaderFormulas({{"X-Query", "=QUERY"}});
+  ASSERT_TRUE(bRun("f", "", Params()));
+  e = Echoed();
+  EXPECT_TRUE(e.bHasHeader("X-Query: a=1&b=x%20y")) << e.sHeaders;
+  EXPECT_EQ(e.sHeaders.find("X-Path"), std::string::npos);
+}
