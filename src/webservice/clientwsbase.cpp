@@ -6,6 +6,7 @@
 #include "crypto/certstore.h"
 #include "hostbridge/hostbridge.h"
 #include "http/httptables.h"
+#include "http/mimeentity.h"
 #include "net/tlschannel.h"
 #include "webservice/answeraccess.h"
 #include "webservice/clientcertfile.h"
@@ -67,6 +68,15 @@ void CClientWebService::InitParam(const char* pszTimeoutKey, const char* pszLogK
   m_pHost->vGetSettingText(&sCaFile, "WEBSERVICE_CAFILE");
   if (!sCaFile.empty() && NCrypto::CCertStore::sExtraCaFile().empty())
     NCrypto::CCertStore::SetExtraCaFile(sCaFile);
+  // Seconds, for hosts that need a finer time-out than whole minutes; it
+  // bounds the connection and every wait for data.
+  if (std::uint32_t nSeconds = m_pHost->dwGetSetting("WEBSERVICE_TIMEOUT_SECONDS")) {
+    std::uint32_t nMs = nSeconds > 4000000 ? 4000000000u : nSeconds * 1000;
+    m_transport.Socket().SetIoTimeout(nMs);
+    m_transport.Socket().SetConnectTimeout(nMs);
+  }
+  m_pHost->vGetSettingText(&m_sClientCertFile, "WEBSERVICE_CLIENTCERT");
+  m_pHost->vGetSettingText(&m_sClientCertPassword, "WEBSERVICE_CLIENTCERT_PASSWORD");
 }
 
 void CClientWebService::SetToken(const char* psz) { m_sToken = sText(psz); }
@@ -216,6 +226,12 @@ bool CClientWebService::bExecute(const char* pszPath, const char* pszSubPath,
 TWSValueMap CClientWebService::GetAnswerAttachments() { return AnswerAttachments(m_answer); }
 
 const CHostVariant* CClientWebService::pGetAnswerBody() {
+  // A body kept as received (bytes, nothing decoded) already is the content:
+  // no copy of a body that may be many megabytes.
+  const CHostVariant& vContent = m_answer.Body().vContent();
+  if (vContent.bIsBytes() && m_answer.Body().aParts().empty() &&
+      NHTTP::bKeepsBytesAsReceived(m_answer.Body()))
+    return &vContent;
   if (!m_bRawBodyReady) {
     m_vRawBody = AnswerRawBody(m_answer);
     m_bRawBodyReady = true;

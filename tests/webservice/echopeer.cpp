@@ -27,21 +27,37 @@ class CLighttpd {
     if (mkdir(sWww.c_str(), 0700) != 0) return sError = "cannot make " + sWww, false;
     std::string sScript =
         NTestSupport::sReadFile(std::string(WS_SOURCE_DIR) + "/tests/webservice/echo_cgi.py");
-    if (!NTestSupport::bWriteFile(sWww + "/echo.py", sScript)) return sError = "cannot write the CGI", false;
+    if (mkdir((sWww + "/digest").c_str(), 0700) != 0 ||
+        !NTestSupport::bWriteFile(sWww + "/echo.py", sScript) ||
+        !NTestSupport::bWriteFile(sWww + "/digest/echo.py", sScript))
+      return sError = "cannot write the CGI", false;
+    // alice:quirn:wonderland, as htdigest writes it.
+    if (!NTestSupport::bWriteFile(m_dir / "htdigest", "alice:quirn:b5004a75022c8df42127539e2bb32498\n"))
+      return sError = "cannot write the digest file", false;
     m_peer.nPlainPort = NTestSupport::nFreeLoopbackPort();
     m_peer.nTlsPort = NTestSupport::nFreeLoopbackPort();
     m_peer.sCaFile = m_dir / "ca.pem";
     m_peer.sFolder = m_dir.sPath();
-    std::string sConf = "server.document-root = \"" + sWww + "\"\n" + "server.bind = \"127.0.0.1\"\n" +
-                        "server.port = " + std::to_string(m_peer.nPlainPort) + "\n" + "server.errorlog = \"" +
-                        (m_dir / "error.log") + "\"\n" +
-                        "server.modules = (\"mod_rewrite\", \"mod_cgi\", \"mod_openssl\")\n"
-                        "url.rewrite-once = (\"^/(.*)$\" => \"/echo.py\")\n"
-                        "cgi.assign = (\".py\" => \"/usr/bin/python3\")\n"
-                        "$SERVER[\"socket\"] == \"127.0.0.1:" +
-                        std::to_string(m_peer.nTlsPort) +
-                        "\" {\n  ssl.engine = \"enable\"\n  ssl.pemfile = \"" + (m_dir / "server.pem") +
-                        "\"\n  ssl.privkey = \"" + (m_dir / "server.key") + "\"\n}\n";
+    std::string sConf =
+        "server.document-root = \"" + sWww + "\"\n" + "server.bind = \"127.0.0.1\"\n" +
+        "server.port = " + std::to_string(m_peer.nPlainPort) + "\n" + "server.errorlog = \"" +
+        (m_dir / "error.log") + "\"\n" +
+        "server.modules = (\"mod_rewrite\", \"mod_auth\", \"mod_authn_file\", \"mod_cgi\", "
+        "\"mod_openssl\")\n"
+        "url.rewrite-once = (\"^/digest/\" => \"/digest/echo.py\", \"^/(.*)$\" => \"/echo.py\")\n"
+        "auth.backend = \"htdigest\"\n"
+        "auth.backend.htdigest.userfile = \"" +
+        (m_dir / "htdigest") +
+        "\"\n"
+        "auth.require = (\"/digest/\" => (\"method\" => \"digest\", \"realm\" => \"quirn\", "
+        "\"require\" => \"valid-user\"))\n"
+        "$SERVER[\"socket\"] == \"[::1]:" +
+        std::to_string(m_peer.nPlainPort) +
+        "\" { }\n"
+        "cgi.assign = (\".py\" => \"/usr/bin/python3\")\n"
+        "$SERVER[\"socket\"] == \"127.0.0.1:" +
+        std::to_string(m_peer.nTlsPort) + "\" {\n  ssl.engine = \"enable\"\n  ssl.pemfile = \"" +
+        (m_dir / "server.pem") + "\"\n  ssl.privkey = \"" + (m_dir / "server.key") + "\"\n}\n";
     std::string sConfFile = m_dir / "lighttpd.conf";
     if (!NTestSupport::bWriteFile(sConfFile, sConf)) return sError = "cannot write " + sConfFile, false;
     std::string sOut = m_dir / "lighttpd.out";

@@ -315,3 +315,77 @@ TEST_F(RestExchange, SocketTraceMasksCredentials) {
   EXPECT_NE(sLog.find("Authorization: ***"), std::string::npos) << sLog;
   EXPECT_EQ(sLog.find("Ym9iOmh1bnRlcjI="), std::string::npos) << sLog;  // bob:hunter2
 }
+
+TEST_F(RestExchange, DigestByChallengeOrBySchemeAndRefused) {
+  struct {
+    std::uint32_t nScheme;
+    const char* pszPassword;
+    bool bOk;
+  } cases[] = {{0, "wonderland", true}, {2, "wonderland", true}, {0, "wrong", false}};
+  for (const auto& c : cases) {
+    m_pClient->SetAuthentication("alice", c.pszPassword, c.nScheme);
+    EXPECT_EQ(m_pClient->bExecute("digest", "doc", "q=1"), c.bOk)
+        << c.nScheme << m_pClient->pszGetLastError();
+    if (!c.bOk) {
+      EXPECT_EQ(m_pClient->nGetHttpStatus(), 401);
+      continue;
+    }
+    SEchoed e = Echoed();
+    EXPECT_EQ(e.sTarget, "/digest/doc?q=1");
+    EXPECT_NE(e.sHeaders.find("Authorization: Digest username=\"alice\""), std::string::npos) << e.sHeaders;
+  }
+}
+
+TEST_F(RestExchange, Ipv6LiteralServer) {
+  std::string sAddress = "[::1]:" + std::to_string(m_pPeer->nPlainPort);
+  m_pClient->bSetServer(sAddress.c_str(), 0, false);
+  ASSERT_TRUE(bRun("six", ""));
+  EXPECT_TRUE(Echoed().bHasHeader("Host: " + sAddress)) << Echoed().sHeaders;
+}
+
+TEST(RestUserAgent, FromTheHostsVersionText) {
+  const NWebServiceTest::SEchoPeer* pPeer = NWebServiceTest::pEchoPeer();
+  ASSERT_NE(pPeer, nullptr);
+  struct {
+    const char* pszHostText;  // null: no host object
+    const char* pszAgent;
+  } cases[] = {
+      {"QUIRN 11.0.0", "QUIRN/11.0.0"},
+      {"KELD B12.5", "QUIRN/12.5"},
+      {"QUIRN ", "QUIRN/"},
+      {"V9", "QUIRN/V9"},  // shorter than the six-character name: kept whole
+      {nullptr, "QUIRN"},
+  };
+  for (const auto& c : cases) {
+    NHost::SStandInHostConfig config;
+    if (c.pszHostText) config.sNameAndVersion = c.pszHostText;
+    NTestSupport::CScopedHost host(config);
+    auto* p = new CClientWSRest(c.pszHostText ? host.pHostObject() : nullptr);
+    p->nAddRef();
+    p->bSetServer(("127.0.0.1:" + std::to_string(pPeer->nPlainPort)).c_str(), 0, false);
+    ASSERT_TRUE(p->bExecute("ua", "", TWSParameters{})) << p->pszGetLastError();
+    const CHostVariant* pBody = p->pGetAnswerBody();
+    SEchoed e;
+    NWebServiceTest::bParseEcho(std::string(pBody->abBytes().begin(), pBody->abBytes().end()), e);
+    EXPECT_TRUE(e.bHasHeader(std::string("User-Agent: ") + c.pszAgent)) << e.sHeaders;
+    p->nRelease();
+  }
+}
+
+TEST_F(RestExchange, HeaderFormulasAndTimestamp) {
+  // Lists of different lengths: only the shorter length counts.
+  m_pClient->AddHeaderFormulas({"X-Path", "X-Stamp", "X-Unpaired"},
+                               {"=METHOD & \" \" & PATH", "=HORODATAGE"});
+  m_pClient->SetTimestampFormula("=\"1700000000\"");
+  ASSERT_TRUE(bRun("f", "", Params()));
+  SEchoed e = Echoed();
+  EXPECT_TRUE(e.bHasHeader("X-Path: GET /f")) << e.sHeaders;
+  EXPECT_TRUE(e.bHasHeader("X-Stamp: 1700000000")) << e.sHeaders;
+  EXPECT_EQ(e.sHeaders.find("X-Unpaired"), std::string::npos);
+  // Replacing the list drops the earlier formulas.
+  m_pClient->SetHeaderFormulas({{"X-Query", "=QUERY"}});
+  ASSERT_TRUE(bRun("f", "", Params()));
+  e = Echoed();
+  EXPECT_TRUE(e.bHasHeader("X-Query: a=1&b=x%20y")) << e.sHeaders;
+  EXPECT_EQ(e.sHeaders.find("X-Path"), std::string::npos);
+}

@@ -204,6 +204,11 @@ TEST(RestClient, SettersFollowTheInterface) {
   EXPECT_STREQ(p->pszGetUser(), "ck");
   EXPECT_EQ(p->OAuthParameters().nVariant, 1u);
 
+  // No OAuth 2 flow is built in: the authorization says so instead of failing silently.
+  EXPECT_FALSE(p->bAuthorizeServer("https://mail.example"));
+  EXPECT_NE(p->dwGetLastError(), 0u);
+  EXPECT_STRNE(p->pszGetLastError(), "");
+
   EXPECT_TRUE(p->bSetServer("[::1]:8443", 0, true));
   EXPECT_STREQ(p->pszGetHost(), "::1");
   EXPECT_EQ(p->nPort(), 8443u);

@@ -1,0 +1,50 @@
+// quirn rest's command line, in the manner of curl: what to send, how to
+// authenticate, where the answer goes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace NQuirnRest {
+
+struct SFormField {
+  std::string sName;
+  std::string sValue;  // the text, or the file name when bFile
+  bool bFile = false;  // "name=@FILE"
+  std::string sType;   // ";type=T" of a file
+};
+
+struct SRestOptions {
+  std::string sMethod;  // upper case
+  std::uint32_t nMethod = 0;
+  std::string sUrl;
+  bool bHttps = false;
+  std::string sServer;                // host[:port] as bSetServer takes it ("[v6]:port" kept)
+  std::vector<std::string> aHeaders;  // "Name: value"
+  bool bHasData = false;
+  std::string sData;
+  std::string sDataFile;
+  std::vector<SFormField> aForm;
+  std::vector<std::pair<std::string, std::string>> aParams;
+  std::string sContentType;
+  bool bHasUser = false;
+  std::string sUser, sPassword;
+  std::string sAuth;  // "", basic, digest, bearer
+  std::string sToken;
+  std::vector<std::pair<std::string, std::string>> aFormulas;  // name, formula
+  bool bCookieProbe = false;
+  std::string sCaFile, sCertFile, sCertPasswordFile;
+  std::uint32_t nTimeoutSeconds = 0;
+  std::string sTraceFile;
+  bool bInclude = false;
+  std::string sOutput;
+  bool bHelp = false;
+};
+
+// False with the reason in sError for a usage error.
+bool bParseRestOptions(const std::vector<std::string>& aArgs, SRestOptions& o, std::string& sError);
+// The credentials scheme to set: 0 (the server's challenge decides), 1, 2 or 4.
+std::uint32_t nAuthScheme(const SRestOptions& o);
+extern const char* const kRestHelp;
+
+}  // namespace NQuirnRest
