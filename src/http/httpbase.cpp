@@ -293,6 +293,7 @@ bool CHTTPBase::PrepareWrite(const CHostVariant& vBody, std::string& sBody) {
     m_body.Headers().Remove(kHdrContentType);
     m_body.Headers().Remove(kHdrContentLength);
   }
+  if (sBody.empty() && bAnnouncesEmptyBody()) SetHeader(kHdrContentLength, "0");
   return true;
 }
 

@@ -133,6 +133,9 @@ class CHTTPBase {
   // The Host value that writing puts first when no Host header is set.
   virtual std::string sHostLine() const { return {}; }
   virtual void BeforeWrite() {}
+  // Whether an empty body is still announced with "Content-Length: 0": servers
+  // answer 411 to a POST, PUT or PATCH that carries no length at all.
+  virtual bool bAnnouncesEmptyBody() const { return false; }
   std::size_t nWrittenBodyLength() const { return m_nWrittenBody; }
   void SplitStartLine(std::string_view sLine, std::vector<std::string>& aTokens) const;
 

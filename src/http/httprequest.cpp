@@ -110,6 +110,12 @@ std::string CHTTPRequest::sHostLine() const {
   return s;
 }
 
+bool CHTTPRequest::bAnnouncesEmptyBody() const {
+  using namespace NHostBridge;
+  return m_nMethod == nMethodCode("POST") || m_nMethod == nMethodCode("PUT") ||
+         m_nMethod == nMethodCode("PATCH");
+}
+
 std::string CHTTPRequest::sUrl() const {
   return std::string(m_bTls ? "https://" : "http://") + sHostLine() + sTarget();
 }

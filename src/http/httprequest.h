@@ -67,6 +67,7 @@ class CHTTPRequest : public CHTTPBase {
   void PrepareBody(std::string& sBody) override;
   std::string sHostLine() const override;
   void BeforeWrite() override;
+  bool bAnnouncesEmptyBody() const override;
 
  private:
   bool ParseQuery(std::string_view sText);

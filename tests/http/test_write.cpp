@@ -36,6 +36,8 @@ TEST(HttpWrite, MethodFollowsTheBody) {
   EXPECT_EQ(post.nMethod(), kMethodPost);
   CHTTPRequest get(kMimeJson, kMethodNotSet, "/g");
   EXPECT_EQ(Write(get), "GET /g HTTP/1.1\r\n\r\n");  // no body: both content headers go
+  CHTTPRequest empty(kMimeJson, kMethodPost, "/e");
+  EXPECT_EQ(Write(empty), "POST /e HTTP/1.1\r\nContent-Length: 0\r\n\r\n");  // servers want a length
 }
 
 TEST(HttpWrite, BodyKindsGiveTheType) {

@@ -122,6 +122,16 @@ TEST_F(RestExchange, PostWithoutBodySendsAForm) {
   EXPECT_EQ(e.sBody, "a=1&b=x%20y");
 }
 
+// lighttpd answers 411 to a POST, PUT or PATCH that announces no length at all.
+TEST_F(RestExchange, EmptyBodiesAreAnnouncedWithLengthZero) {
+  for (int nMethod : {4, 8, 256}) {
+    m_pClient->SetMethod(nMethod);
+    ASSERT_TRUE(bRun("empty", "")) << nMethod;
+    EXPECT_EQ(m_pClient->nGetHttpStatus(), 200) << nMethod;
+    EXPECT_EQ(Echoed().sBody, "") << nMethod;
+  }
+}
+
 TEST_F(RestExchange, BodyTypesAndQueryWithABody) {
   CHostVariant vBytes;
   vBytes.SetBytes("\x00\xFF", 2);
