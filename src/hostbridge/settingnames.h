@@ -26,8 +26,11 @@
   X(EbicsTimeout, "EBICS_TIMEOUT", Number, "30", "seconds to wait for the bank's answer to each request") \
   X(GoogleBuiltInApiKey, "GOOGLE_BUILTIN_APIKEY", Text, "", "the built-in Google API key (52 characters of base64) used for the key type APIKEY with the value IPKELD") \
   X(WebServiceCaFile, "WEBSERVICE_CAFILE", Text, "", "PEM file of extra CA certificates trusted for every TLS peer, besides the system bundle (also read from the environment)") \
+  X(WebServiceClientCert, "WEBSERVICE_CLIENTCERT", Text, "", "PKCS#12 or PEM file (certificate with its key) the web service client offers when a server asks for a client certificate") \
+  X(WebServiceClientCertPassword, "WEBSERVICE_CLIENTCERT_PASSWORD", Text, "", "password of WEBSERVICE_CLIENTCERT's key") \
   X(WebServiceCertStore, "WEBSERVICE_CERTSTORE", Text, "~/.config/webservice/certs", "folder of PEM certificates with their keys, found by SHA-1 thumbprint (also read from the environment)") \
   X(WebServiceTimeout, "WEBSERVICE_TIMEOUT", Number, "10", "minutes the web service client waits for each send and receive") \
+  X(WebServiceTimeoutSeconds, "WEBSERVICE_TIMEOUT_SECONDS", Number, "", "seconds the web service client waits to connect and for each read or write; finer than WEBSERVICE_TIMEOUT, which it overrides") \
   X(WebServiceTlsMin, "WEBSERVICE_TLS_MIN", Text, "1.2", "lowest TLS version the web service client accepts: 1.2 or 1.3; 1.1 and 1.0 only for a legacy server")
 // clang-format on
 

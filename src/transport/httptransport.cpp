@@ -4,6 +4,7 @@
 
 #include "foundation/logfile.h"
 #include "hostbridge/hostbridge.h"
+#include "hostbridge/settingnames.h"
 #include "net/tlschannel.h"
 #include "transport/transportsend.h"
 #include "webservice/hostinterfaces.h"
@@ -12,7 +13,7 @@ namespace NHTTP {
 
 namespace {
 
-constexpr const char* kSettingTlsMinimum = "WEBSERVICE_TLS_MIN";
+constexpr const char* kSettingTlsMinimum = NSettings::kWebServiceTlsMin;
 constexpr std::uint32_t kMaxTimeoutMinutes = 0xFFFFFFFFu / 60000u;
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "crypto/certstore.h"
 #include "hostbridge/hostbridge.h"
+#include "hostbridge/settingnames.h"
 #include "http/httptables.h"
 #include "http/mimeentity.h"
 #include "net/tlschannel.h"
@@ -36,7 +37,7 @@ bool bStartsWithUrlScheme(std::string_view s) {
 
 CClientWebService::CClientWebService(IHostObject* pHost) : m_pHost(pHost), m_transport(pHost) {
   if (m_pHost) m_pHost->nAddRef();
-  InitParam("WEBSERVICE_TIMEOUT", "CLIENTWEBSERVICE_LOG", "LOG_WS", "txt");
+  InitParam(NSettings::kWebServiceTimeout, NSettings::kClientWebServiceLog, "LOG_WS", "txt");
 }
 
 CClientWebService::~CClientWebService() {
@@ -65,18 +66,18 @@ void CClientWebService::InitParam(const char* pszTimeoutKey, const char* pszLogK
                         sText(pszLogExtension).c_str());
   // A CA trusted besides the system's, for services with a private CA.
   std::string sCaFile;
-  m_pHost->vGetSettingText(&sCaFile, "WEBSERVICE_CAFILE");
+  m_pHost->vGetSettingText(&sCaFile, NSettings::kWebServiceCaFile);
   if (!sCaFile.empty() && NCrypto::CCertStore::sExtraCaFile().empty())
     NCrypto::CCertStore::SetExtraCaFile(sCaFile);
   // Seconds, for hosts that need a finer time-out than whole minutes; it
   // bounds the connection and every wait for data.
-  if (std::uint32_t nSeconds = m_pHost->dwGetSetting("WEBSERVICE_TIMEOUT_SECONDS")) {
+  if (std::uint32_t nSeconds = m_pHost->dwGetSetting(NSettings::kWebServiceTimeoutSeconds)) {
     std::uint32_t nMs = nSeconds > 4000000 ? 4000000000u : nSeconds * 1000;
     m_transport.Socket().SetIoTimeout(nMs);
     m_transport.Socket().SetConnectTimeout(nMs);
   }
-  m_pHost->vGetSettingText(&m_sClientCertFile, "WEBSERVICE_CLIENTCERT");
-  m_pHost->vGetSettingText(&m_sClientCertPassword, "WEBSERVICE_CLIENTCERT_PASSWORD");
+  m_pHost->vGetSettingText(&m_sClientCertFile, NSettings::kWebServiceClientCert);
+  m_pHost->vGetSettingText(&m_sClientCertPassword, NSettings::kWebServiceClientCertPassword);
 }
 
 void CClientWebService::SetToken(const char* psz) { m_sToken = sText(psz); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -220,6 +221,9 @@ int RunRest(SQuirnContext& ctx) {
   return kExitOk;
 }
 
-const CQuirnCommand g_rest("rest", kUsage, &RunRest, true);
+// The help text's own usage line is left out: quirn prints the command's first.
+void PrintRestHelp() { std::fputs(std::strchr(NQuirnRest::kRestHelp, '\n') + 1, stdout); }
+
+const CQuirnCommand g_rest("rest", kUsage, &RunRest, true, &PrintRestHelp);
 
 }  // namespace
