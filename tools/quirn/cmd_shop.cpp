@@ -40,7 +40,8 @@ const char* kHelp =
     "                             the resources of TYPE that belong to OWNER_TYPE ID (orders customers 1)\n"
     "  blank TYPE [--synopsis]    the empty document to fill for create\n"
     "  create TYPE FILE           FILE holds the XML document; prints the created resource\n"
-    "  modify TYPE ID FILE        FILE holds the fields to change; prints the changed resource\n"
+    "  modify TYPE ID FILE        FILE holds the fields to change (a record as read will do);\n"
+    "                             prints the changed resource\n"
     "  delete TYPE ID\n"
     "  image-get products|categories ID [IMAGE_ID] -o FILE\n"
     "  image-put products|categories ID FILE [--image-id IMAGE_ID]\n"
@@ -189,6 +190,15 @@ std::string sTrim(std::string s) {
 std::string ToHost(const std::string& s) { return NText::IsValidUtf8(s) ? NText::Utf8ToAnsi(s) : s; }
 std::string FromHost(const std::string& s) { return NText::AnsiToUtf8(s); }
 
+// A record as read prints without the shop's root element; a file holding one
+// is wrapped again so that it can be written back as it was read.
+std::string DocumentBody(const std::string& sFile) {
+  std::string s = sTrim(sFile);
+  if (s.rfind("<?xml", 0) == 0 || s.find("<prestashop") != std::string::npos || s.empty() || s[0] != '<')
+    return s;
+  return "<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n" + s + "\n</prestashop>";
+}
+
 std::string ResultText(const CHostVariant& v) {
   if (v.bIsList()) {
     std::string s;
@@ -290,7 +300,7 @@ int RunCommand(IClientWebSrvECommerce* pShop, const SShopOptions& o) {
   if ((sCommand == "create" && nArgs(2, 2)) || (sCommand == "modify" && nArgs(3, 3))) {
     std::string sBody;
     if (!bReadFile(a.back(), sBody)) return Fail("cannot read " + a.back());
-    params[kECParamBody] = CHostVariant(ToHost(sBody));
+    params[kECParamBody] = CHostVariant(ToHost(DocumentBody(sBody)));
     if (sCommand == "modify") params[kECParamItemId] = CHostVariant(a[1]);
     bool bOk = sCommand == "create" ? pShop->bCreerXXX(&vResult, nType, params)
                                     : pShop->bModifierXXX(&vResult, nType, params);

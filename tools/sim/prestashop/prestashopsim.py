@@ -104,6 +104,8 @@ def xml_record(parent, resource, rec, base, fields=None, schema=None):
         if fields is not None and name not in fields:
             continue
         xml_field(el, name, flags, rec.get(name) if rec else None, base, fmt, schema)
+    for name, value in sorted((rec or {}).get("_prices", {}).items()):
+        cdata(etree.SubElement(el, name), value)
     if assocs and (fields is None or "associations" in fields):
         ae = etree.SubElement(el, "associations")
         for aname, aelem, api in assocs:
@@ -133,6 +135,7 @@ def json_record(resource, rec, fields=None):
             continue
         v = rec.get(name)
         out[name] = int(v) if name == "id" and v and v.isdigit() else json_value(flags, v)
+    out.update(sorted(rec.get("_prices", {}).items()))
     if assocs and (fields is None or "associations" in fields):
         a = {aname: copy.deepcopy(rec.get("associations", {}).get(aname, [])) for aname, _, _ in assocs}
         a = {k: v for k, v in a.items() if v}
@@ -259,7 +262,7 @@ def with_prices(resource, rec, query):
     if not extra:
         return rec
     rec = dict(rec)
-    rec.update(extra)
+    rec["_prices"] = extra
     return rec
 
 
