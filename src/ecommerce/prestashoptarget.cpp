@@ -1,5 +1,7 @@
 #include "ecommerce/prestashoptarget.h"
 
+#include "foundation/codepage.h"
+
 namespace NECommerce {
 namespace {
 
@@ -47,20 +49,31 @@ bool bValidFieldName(std::string_view sv) {
   return true;
 }
 
+// Texts are in the host's code page; the shop reads UTF-8.
 void CRequestTarget::AddSegment(std::string_view svSegment) {
   m_sPath += '/';
-  m_sPath += sPercentEncode(svSegment);
+  m_sPath += sPercentEncode(NText::AnsiToUtf8(svSegment));
 }
 
 void CRequestTarget::AddRaw(std::string_view svRaw) {
+  // Bytes that a URI cannot hold (blanks, controls, non-ASCII) are encoded
+  // too, so that the text reaches the shop as the host wrote it.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kUnsafe = "#\"<>\\^`{}";
   std::string s;
-  for (char c : svRaw) {
-    if (c == '[')
+  for (char c : NText::AnsiToUtf8(svRaw)) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (c == '[') {
       s += "%5b";
-    else if (c == ']')
+    } else if (c == ']') {
       s += "%5d";
-    else
+    } else if (b <= 0x20 || b >= 0x7F || kUnsafe.find(c) != std::string_view::npos) {
+      s += '%';
+      s += kHex[b >> 4];
+      s += kHex[b & 15];
+    } else {
       s += c;
+    }
   }
   m_aRaw.push_back(std::move(s));
 }
@@ -76,9 +89,9 @@ std::string CRequestTarget::sText() const {
   char cSep = '?';
   for (const auto& [sName, sValue] : m_aParams) {
     s += cSep;
-    s += sPercentEncode(sName);
+    s += sPercentEncode(NText::AnsiToUtf8(sName));
     s += '=';
-    s += sPercentEncode(sValue);
+    s += sPercentEncode(NText::AnsiToUtf8(sValue));
     cSep = '&';
   }
   for (const std::string& sRaw : m_aRaw) {

@@ -149,8 +149,9 @@ TEST_F(PrestashopTest, SearchOptions) {
   EXPECT_EQ(Ids(v), (std::vector<std::string>{"2", "3"}));  // Martin, Durand
 
   // The first criterion of a column counts; values keep their accents.
-  ASSERT_TRUE(
-      m_pClient->bRechercheXXX(&v, 2, {{"firstname", "=", "Zoé"}, {"firstname", "=", "Léo"}}, params));
+  ASSERT_TRUE(m_pClient->bRechercheXXX(
+      &v, 2, {{"firstname", "=", NText::Utf8ToAnsi("Zoé")}, {"firstname", "=", NText::Utf8ToAnsi("Léo")}},
+      params));
   EXPECT_EQ(v.aList().size(), 1u);
   params.clear();
   ASSERT_TRUE(m_pClient->bRechercheXXX(&v, 2, {{"lastname", "=", "Nobody"}}, params));
