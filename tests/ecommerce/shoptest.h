@@ -52,4 +52,12 @@ inline std::string sUtf8(const std::string& s) { return NText::AnsiToUtf8(s); }
 // A record as read, put back into the shop's root element.
 std::string sWrapped(const std::string& sRecord);
 
+// A record's own identifier, and the record with it emptied (for a copy).
+std::string sIdOf(const std::string& sRecord);
+std::string sWithoutId(const std::string& sRecord);
+
+// Every resource type but the images through search, read, blank, create
+// (a copy of a record as read), modify, delete and a read that must fail.
+void RoundTripEveryType(IClientWebSrvECommerce& client);
+
 }  // namespace NShopTest

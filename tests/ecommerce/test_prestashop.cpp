@@ -36,59 +36,9 @@ class PrestashopTest : public ::testing::Test {
   NShopTest::ClientPtr m_pClient;
 };
 
-std::string sWithoutId(const std::string& sRecord) {
-  return std::regex_replace(sRecord, std::regex("<id><!\\[CDATA\\[\\d+\\]\\]></id>"), "<id></id>",
-                            std::regex_constants::format_first_only);
-}
-
-std::string sIdOf(const std::string& sRecord) {
-  std::smatch m;
-  return std::regex_search(sRecord, m, std::regex("<id><!\\[CDATA\\[(\\d+)\\]\\]></id>")) ? m[1].str() : "";
-}
-
 }  // namespace
 
-TEST_F(PrestashopTest, EveryResourceTypeRoundTrips) {
-  for (std::uint32_t nType = 1; nType <= kResourceTypeCount; ++nType) {
-    if (nType == kECTypeProductImages || nType == kECTypeCategoryImages) continue;
-    const SResourceType& type = *pResourceType(nType);
-    SCOPED_TRACE(type.svPath);
-    CHostVariant vList, vRecord, vBlank, vCreated, vModified, vDeleted, v;
-    TECommerceParams params;
-    ASSERT_TRUE(m_pClient->bRechercheXXX(&vList, nType, {}, params)) << sError();
-    ASSERT_TRUE(vList.bIsList());
-    ASSERT_FALSE(vList.aList().empty());
-
-    params[kECParamItemId] = vList.aList()[0];
-    ASSERT_TRUE(m_pClient->bLitXXX(&vRecord, nType, params)) << sError();
-    std::string sRecord = vRecord.sText();
-    ASSERT_EQ(sRecord.rfind("<" + std::string(type.svSingular) + ">", 0), 0u) << sRecord;
-
-    TECommerceParams none;
-    ASSERT_TRUE(m_pClient->bInitCreateXXX(&vBlank, nType, none)) << sError();
-    EXPECT_NE(vBlank.sText().find("<prestashop"), std::string::npos);
-
-    // A copy of the record, read-only fields and all: the connector drops them.
-    TECommerceParams create{{kECParamBody, CHostVariant(sWrapped(sWithoutId(sRecord)))}};
-    ASSERT_TRUE(m_pClient->bCreerXXX(&vCreated, nType, create)) << sError();
-    std::string sNewId = sIdOf(vCreated.sText());
-    ASSERT_FALSE(sNewId.empty()) << vCreated.sText();
-    EXPECT_NE(sNewId, vList.aList()[0].sText());
-
-    TECommerceParams modify{{kECParamItemId, CHostVariant(sNewId)},
-                            {kECParamBody, CHostVariant(sWrapped(vCreated.sText()))}};
-    ASSERT_TRUE(m_pClient->bModifierXXX(&vModified, nType, modify)) << sError();
-    EXPECT_EQ(sIdOf(vModified.sText()), sNewId);
-
-    TECommerceParams remove{{kECParamItemId, CHostVariant(sNewId)}};
-    ASSERT_TRUE(m_pClient->bSupprimerXXX(&vDeleted, nType, remove)) << sError();
-    EXPECT_EQ(vDeleted.nTag(), HV_BOOL);
-    EXPECT_TRUE(vDeleted.bGetBool());
-    EXPECT_FALSE(m_pClient->bLitXXX(&v, nType, remove));
-    EXPECT_EQ(m_pClient->pGetLastError().dwCode, kErrAnswerXml);
-    EXPECT_NE(sError().find("Id(s) not exists: " + sNewId), std::string::npos) << sError();
-  }
-}
+TEST_F(PrestashopTest, EveryResourceTypeRoundTrips) { NShopTest::RoundTripEveryType(*m_pClient); }
 
 TEST_F(PrestashopTest, ModifyMergesFieldsAndAssociationsAndSkipsReadOnlyFields) {
   CHostVariant v;
@@ -287,7 +237,7 @@ TEST_F(PrestashopTest, ProductImages) {
                           {kECParamBody, CHostVariant(dir / "photo.png")}};
   ASSERT_TRUE(m_pClient->bCreerXXX(&v, 9, create)) << sError();
   EXPECT_NE(v.sText().find("<filename><![CDATA[photo.png]]>"), std::string::npos) << v.sText();
-  std::string sId = sIdOf(v.sText());
+  std::string sId = NShopTest::sIdOf(v.sText());
 
   TECommerceParams list{{kECParamItemId, CHostVariant("2")}};
   ASSERT_TRUE(m_pClient->bFilterByIDXXX(&v, 9, 8, {}, list));
