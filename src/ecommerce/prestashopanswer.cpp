@@ -24,12 +24,11 @@ std::uint32_t nChild(const NXml::CXmlDocument& doc, std::uint32_t iParent, std::
 }
 
 // The top-level element named "prestashop", 0 when there is none.
-std::uint32_t nXmlRoot(const NXml::CXmlDocument& doc) {
-  NXml::CXmlDocument& d = const_cast<NXml::CXmlDocument&>(doc);
-  d.ResetPosition();
-  if (!d.FindElement(kRoot)) return 0;
-  std::uint32_t i = d.nGetMainPos();
-  d.ResetPosition();
+std::uint32_t nXmlRoot(NXml::CXmlDocument& doc) {
+  doc.ResetPosition();
+  if (!doc.FindElement(kRoot)) return 0;
+  std::uint32_t i = doc.nGetMainPos();
+  doc.ResetPosition();
   return i;
 }
 
