@@ -2,6 +2,7 @@
 // layer provides a constructor, for example
 //   RegisterIfAbsent(EClientClass::kEbics, ClientOpsFor<IEBICS>(&pNewEbicsClient));
 #include "ebics/ebicsfactory.h"
+#include "ecommerce/ecommercefactory.h"
 #include "module/factoryregistry.h"
 #include "webservice/wsfactory.h"
 
@@ -22,6 +23,10 @@ void RegisterBuiltInClients() {
   RegisterIfAbsent(EClientClass::kWSRest,
                    ClientOpsFor<IClientWebService>([](const SClientArgs& args) -> void* {
                      return NWebService::pCreateRestClient(args.pHost, args.nDefaultMethod, args.oSecure);
+                   }));
+  RegisterIfAbsent(EClientClass::kPrestashop,
+                   ClientOpsFor<IClientWebSrvECommerce>([](const SClientArgs& args) -> void* {
+                     return NECommerce::pCreatePrestashopClient(args.pHost);
                    }));
 }
 
