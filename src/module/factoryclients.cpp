@@ -2,6 +2,7 @@
 // layer provides a constructor, for example
 //   RegisterIfAbsent(EClientClass::kEbics, ClientOpsFor<IEBICS>(&pNewEbicsClient));
 #include "ebics/ebicsfactory.h"
+#include "google/googleapi.h"
 #include "module/factoryregistry.h"
 
 namespace NModule {
@@ -17,6 +18,9 @@ void RegisterIfAbsent(EClientClass eClass, const SClientOps& ops) {
 void RegisterBuiltInClients() {
   RegisterIfAbsent(EClientClass::kEbics, ClientOpsFor<IEBICS>([](const SClientArgs& args) -> void* {
                      return NEbics::pCreateEbicsClient(args.pHost);
+                   }));
+  RegisterIfAbsent(EClientClass::kGoogleApi, ClientOpsFor<IGoogleApi>([](const SClientArgs& args) -> void* {
+                     return NGoogleApi::pCreateGoogleApi(args.pHost, args.sKey, args.bApiKey);
                    }));
 }
 
