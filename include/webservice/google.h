@@ -87,9 +87,9 @@ class IGoogleMaps {
   virtual std::uint32_t nAddRef() = 0;   // 1
   virtual std::uint32_t nRelease() = 0;  // 2
   virtual IGoogleApi* pGetParent() = 0;  // 3: one reference for the caller
-  // 4: the service's JSON answer as text in pAnswer. True for OK (and for
-  // NOT_FOUND and ZERO_RESULTS, which leave pAnswer empty); false with an
-  // error-form pAnswer otherwise. Never cached.
+  // 4: the service's JSON answer as text in pAnswer. True for OK, and for
+  // NOT_FOUND and ZERO_RESULTS, which leave kGoogleErrNoRoute in pAnswer;
+  // false with an error-form pAnswer otherwise. Never cached.
   virtual bool bDirections(const char* pszOrigin, const char* pszDestination, std::uint32_t nMode,
                            std::int64_t nDepartureTime, CHostVariant* pAnswer) = 0;
   // 5: the decoded route. Answers (the "no route" ones included) are kept in

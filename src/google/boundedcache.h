@@ -1,8 +1,9 @@
 // A cache of answers with a size cap and a maximum age, shared by several
 // threads: lookups take the lock shared (their recency stamp is atomic), inserts
 // take it exclusive. When full, expired entries go first, then the least
-// recently used one.
+// recently used ones.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -13,6 +14,8 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace NGoogleApi {
 
@@ -66,32 +69,38 @@ class CBoundedCache {
     mutable std::atomic<std::uint64_t> nLastUsed{0};
   };
 
+  using TMap = std::unordered_map<std::string, SEntry>;
+
   bool bExpired(const SEntry& e, Clock::time_point now) const {
     return m_limits.maxAge.count() > 0 && now - e.stored >= m_limits.maxAge;
   }
 
-  // Called with the lock held exclusively, before adding one entry.
+  // Called with the lock held exclusively, before adding one entry. A full
+  // cache drops its expired entries, then the least recently used sixteenth,
+  // so that the scan is paid once per many inserts.
   void MakeRoom(Clock::time_point now) {
     if (m_map.size() < m_limits.nMaxEntries) return;
     for (auto it = m_map.begin(); it != m_map.end();) {
       it = bExpired(it->second, now) ? m_map.erase(it) : std::next(it);
     }
-    while (m_map.size() >= m_limits.nMaxEntries) {
-      auto oldest = m_map.begin();
-      for (auto it = m_map.begin(); it != m_map.end(); ++it) {
-        if (it->second.nLastUsed.load(std::memory_order_relaxed) <
-            oldest->second.nLastUsed.load(std::memory_order_relaxed))
-          oldest = it;
-      }
-      m_map.erase(oldest);
-    }
+    if (m_map.size() < m_limits.nMaxEntries) return;
+    std::vector<std::pair<std::uint64_t, typename TMap::iterator>> aByUse;
+    aByUse.reserve(m_map.size());
+    for (auto it = m_map.begin(); it != m_map.end(); ++it)
+      aByUse.emplace_back(it->second.nLastUsed.load(std::memory_order_relaxed), it);
+    std::size_t nDrop = std::max<std::size_t>(1, m_limits.nMaxEntries / 16);
+    nDrop = std::min(nDrop + m_map.size() - m_limits.nMaxEntries, aByUse.size());
+    auto byStamp = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::nth_element(aByUse.begin(), aByUse.begin() + static_cast<std::ptrdiff_t>(nDrop - 1), aByUse.end(),
+                     byStamp);
+    for (std::size_t i = 0; i < nDrop; ++i) m_map.erase(aByUse[i].second);
   }
 
   SCacheLimits m_limits;
   FnNow m_fnNow;
   mutable std::shared_mutex m_mutex;
   mutable std::atomic<std::uint64_t> m_nUseCounter{0};
-  std::unordered_map<std::string, SEntry> m_map;
+  TMap m_map;
 };
 
 }  // namespace NGoogleApi

@@ -16,7 +16,8 @@
 namespace NGoogleApi {
 namespace {
 
-constexpr const char* kTranslatePath = "language/translate/v2";
+constexpr const char* kTranslateFolder = "language/translate";
+constexpr const char* kTranslateLeaf = "v2";
 
 struct SWebClientRelease {
   void operator()(IClientWebService* p) const { p->nRelease(); }
@@ -144,9 +145,18 @@ bool CGoogleTranslate::_bSend(IClientWebService& client, bool bPost,
   }
   TWSParameters aList;
   aList.reserve(aParams.size());
-  for (const auto& [sName, sValue] : aParams) aList.push_back({sName, CHostVariant(sValue), 0});
-  std::string sPath = address.sPath + kTranslatePath;
-  if (client.bExecute(sPath.c_str(), "", aList)) return true;
+  for (const auto& [sName, sValue] : aParams) {
+    SWSParameter& p = aList.emplace_back();
+    p.sName = sName;
+    p.vValue.SetText(sValue);
+    p.nFlags = 0;
+  }
+  // Path and sub-path, so that no "/" is added after the last segment.
+  std::string sPath = address.sPath + kTranslateFolder;
+  if (client.bExecute(sPath.c_str(), kTranslateLeaf, aList)) {
+    int nStatus = client.nGetHttpStatus();
+    if (nStatus >= 200 && nStatus < 300) return true;
+  }
   TakeFailure(client, vError);
   return false;
 }
