@@ -41,6 +41,8 @@ struct SWSParameter {
   std::string sName;
   CHostVariant vValue;
   std::uint8_t nFlags = kWSEncodeBoth;
+  // The Content-Type of a file's form-data part (empty: from its extension).
+  std::string sContentType;
 };
 using TWSParameters = std::vector<SWSParameter>;
 
@@ -66,22 +68,22 @@ class IClientWebService {
   // 4: (re)reads the time-out (minutes) and socket-trace log settings.
   virtual void InitParam(const char* pszTimeoutKey, const char* pszLogKey, const char* pszLogName,
                          const char* pszLogExtension) = 0;
-  virtual std::uint32_t nGetVersion() = 0;       // 5: 3
-  virtual const char* pszGetLastError() = 0;     // 6: "" when none
-  virtual std::uint32_t dwGetLastError() = 0;    // 7
-  virtual const char* pszGetHost() = 0;          // 8
-  virtual const char* pszGetUser() = 0;          // 9
-  virtual const char* pszGetPassword() = 0;      // 10
-  virtual const char* pszGetToken() = 0;         // 11
-  virtual const char* pszGetNamespace() = 0;     // 12: SOAP: the namespace; REST: null
+  virtual std::uint32_t nGetVersion() = 0;         // 5: 3
+  virtual const char* pszGetLastError() = 0;       // 6: "" when none
+  virtual std::uint32_t dwGetLastError() = 0;      // 7
+  virtual const char* pszGetHost() = 0;            // 8
+  virtual const char* pszGetUser() = 0;            // 9
+  virtual const char* pszGetPassword() = 0;        // 10
+  virtual const char* pszGetToken() = 0;           // 11
+  virtual const char* pszGetNamespace() = 0;       // 12: SOAP: the namespace; REST: null
   virtual void SetNamespace(const char* psz) = 0;  // 13: SOAP only
-  virtual void SetToken(const char* psz) = 0;    // 14: bearer token
-  virtual bool bHasToken() = 0;                  // 15
+  virtual void SetToken(const char* psz) = 0;      // 14: bearer token
+  virtual bool bHasToken() = 0;                    // 15
   // 16: one formula per position; only the shorter length counts.
   virtual void AddHeaderFormulas(const std::vector<std::string>& aNames,
                                  const std::vector<std::string>& aFormulas) = 0;
-  virtual void SetHeaderFormulas(const TWSHeaderFormulas& aFormulas) = 0;  // 17: replaces them
-  virtual void SetTimestampFormula(const char* psz) = 0;                   // 18
+  virtual void SetHeaderFormulas(const TWSHeaderFormulas& aFormulas) = 0;                 // 17: replaces them
+  virtual void SetTimestampFormula(const char* psz) = 0;                                  // 18
   virtual void SetBody(const CHostVariant* pBody, const CHostVariant* pContentType) = 0;  // 19
   // 20: extra request header lines ("Name: value", CR LF separated);
   // "Set-Cookie" lines go to the request's cookies.
@@ -108,10 +110,10 @@ class IClientWebService {
   virtual void SetOAuthParameters(const SOAuthParameters& params, TOAuthOptions* pOptions) = 0;
   // 33: scheme 5 only: copies the block and the options.
   virtual void SetOAuthParameters(const SOAuthParameters& params, const TOAuthOptions& options) = 0;
-  virtual int nGetHttpStatus() = 0;                    // 34: 0 before any answer
+  virtual int nGetHttpStatus() = 0;                       // 34: 0 before any answer
   virtual CHostVariant GetAnswerText(bool bAsLines) = 0;  // 35: the message text, or its CR LF lines
-  virtual int nGetStatusId() = 0;                      // 36: -1 before any answer
-  virtual void ResetAnswer() = 0;                      // 37
+  virtual int nGetStatusId() = 0;                         // 36: -1 before any answer
+  virtual void ResetAnswer() = 0;                         // 37
   // 38 to 43: one exchange with the path and sub-path (either may be empty,
   // not both). False on failure, with the reason in the last error.
   virtual bool bExecute(const char* pszPath, const char* pszSubPath, const TWSParameters& aParams) = 0;  // 38
@@ -123,14 +125,15 @@ class IClientWebService {
   virtual bool bExecute(const char* pszPath, const char* pszSubPath, const std::vector<std::string>& aNames,
                         const std::vector<CHostVariant>& aValues) = 0;
   // 43: "name=value" lines.
-  virtual bool bExecute(const char* pszPath, const char* pszSubPath, const std::vector<std::string>& aLines) = 0;
+  virtual bool bExecute(const char* pszPath, const char* pszSubPath,
+                        const std::vector<std::string>& aLines) = 0;
   // 44: the parts of a multipart/related answer other than the root, by Content-ID.
   virtual TWSValueMap GetAnswerAttachments() = 0;
-  virtual const CHostVariant* pGetAnswerBody() = 0;           // 45: the raw body bytes
+  virtual const CHostVariant* pGetAnswerBody() = 0;             // 45: the raw body bytes
   virtual CHostVariant* GetAnswerBody(CHostVariant* pOut) = 0;  // 46: a copy; returns pOut
-  virtual bool bAuthorizeServer(const char* pszServer) = 0;   // 47: OAuth 2 authorization of a server
-  virtual ~IClientWebService() = default;                     // 48
-  virtual void vSlot49() = 0;                                 // 49: reserved
+  virtual bool bAuthorizeServer(const char* pszServer) = 0;     // 47: OAuth 2 authorization of a server
+  virtual ~IClientWebService() = default;                       // 48
+  virtual void vSlot49() = 0;                                   // 49: reserved
   // 50: "name=value" fields separated by ";", trimmed and URL-decoded.
   virtual void ParseParameters(const char* pszText, TWSParameters* pOut) = 0;
   virtual void vSlot51() = 0;  // 51: reserved

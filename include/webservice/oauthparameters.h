@@ -11,12 +11,12 @@
 // OAuth parameter block. For OAuth 1.0a only the variant and the two endpoint
 // fields are used (request-token URL and access-token URL).
 struct SOAuthParameters {
-  std::uint32_t nVariant = 0;           // 1 OAuth 1.0a, 2 OAuth 2
-  std::string sAuthorizationEndpoint;   // OAuth 1.0a: the request-token URL
-  std::string sTokenEndpoint;           // OAuth 1.0a: the access-token URL
-  std::string sGrantType;               // "authorization_code" when empty
-  std::vector<std::string> aScopes;     // trimmed, empty ones dropped on use
-  std::uint32_t nInteractionTimeout = 0;  // seconds; 300 when 0
+  std::uint32_t nVariant = 0;                               // 1 OAuth 1.0a, 2 OAuth 2
+  std::string sAuthorizationEndpoint;                       // OAuth 1.0a: the request-token URL
+  std::string sTokenEndpoint;                               // OAuth 1.0a: the access-token URL
+  std::string sGrantType;                                   // "authorization_code" when empty
+  std::vector<std::string> aScopes;                         // trimmed, empty ones dropped on use
+  std::uint32_t nInteractionTimeout = 0;                    // seconds; 300 when 0
   std::map<std::string, std::string> mAuthorizationParams;  // appended to the authorization URL
   std::map<std::string, std::string> mTokenParams;          // appended to the token request body
 };

@@ -15,9 +15,8 @@ inline constexpr std::uint32_t kErrAuthHeaderText = 0x228003EA;
 inline constexpr std::uint32_t kErrAuthUnavailable = 0x2800001;
 
 // String-table numbers (resources/messages/auth.tsv).
-inline constexpr std::uint32_t kMsgAuthHeaderText = 8750;     // %1: what (user name, realm...)
-inline constexpr std::uint32_t kMsgAuthUnavailable = 8751;    // %1: scheme name
-inline constexpr std::uint32_t kMsgNoUsableChallenge = 8752;  // %1: the status line
+inline constexpr std::uint32_t kMsgAuthHeaderText = 8750;   // %1: what (user name, realm...)
+inline constexpr std::uint32_t kMsgAuthUnavailable = 8751;  // %1: scheme name
 
 struct SAuthError {
   std::uint32_t dwCode = 0;

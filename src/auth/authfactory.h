@@ -6,12 +6,12 @@
 #include <string>
 
 #include "auth/authentification.h"
+#include "http/httpheader.h"
 #include "webservice/hostvariant.h"
 
 class IHostServices;
 
 namespace NHTTP {
-class CHTTPHeader;
 class CHTTPRequest;
 }  // namespace NHTTP
 
@@ -46,5 +46,9 @@ std::unique_ptr<CAuthentification> CreateAuthentification(const SAuthSettings& s
 // MD5-sess (or none) and qop absent or offering "auth". Returns the scheme
 // (0: nothing usable) and the index of the chosen value in nIndex.
 std::uint32_t nChooseChallenge(const NHTTP::CHTTPHeader& header, std::size_t& nIndex);
+// A Digest challenge this module can answer (the rule above).
+bool bIsUsableDigest(const NHTTP::SHeaderValue& challenge);
+// The scheme of a challenge or credentials value ("Digest realm=..." gives 2).
+std::uint32_t nValueScheme(const NHTTP::SHeaderValue& value);
 
 }  // namespace NWWW

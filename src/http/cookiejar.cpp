@@ -1,6 +1,7 @@
 #include "http/cookiejar.h"
 
 #include "http/httptables.h"
+#include "http/publicsuffix.h"
 
 namespace NHTTP {
 
@@ -90,6 +91,11 @@ void CCookieJar::CopyFrom(const CCookieJar& received, std::string_view sOriginHo
       c.bHostOnly = true;
     } else if (!bDomainMatches(sOriginHost, c.sDomain)) {
       continue;  // a server may not set cookies for another site
+    } else if (bIsPublicSuffix(c.sDomain)) {
+      // Nor for a whole registry ("com", "co.uk"): the cookie stays with the
+      // host that set it.
+      c.sDomain = sLower(sOriginHost);
+      c.bHostOnly = true;
     }
     if (c.sPath.empty() || c.sPath.front() != '/') c.sPath = sDefaultCookiePath(sOriginPath);
     Put(std::move(c));

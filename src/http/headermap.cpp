@@ -6,6 +6,15 @@
 
 namespace NHTTP {
 
+namespace {
+// A value is kept as given, from its first character on ("Bearer " with an
+// empty token keeps its blank).
+std::string_view LeadingBlanksOff(std::string_view s) {
+  std::size_t n = s.find_first_not_of(" \t");
+  return n == std::string_view::npos ? std::string_view() : s.substr(n);
+}
+}  // namespace
+
 const CHTTPHeader* CHeaderMap::pGet(int nId) const {
   for (const CHTTPHeader& h : m_aKnown)
     if (h.nId() == nId) return &h;
@@ -38,8 +47,11 @@ CHTTPHeader& CHeaderMap::Set(int nId, std::string_view sValue, bool bReceived) {
   CHTTPHeader& h = Ensure(nId);
   std::uint32_t dwSyntax = h.dwSyntax();
   bool bGains = (dwSyntax & kSyntaxList) || (bReceived && (dwSyntax & kSyntaxMerge));
+  std::string sGiven(LeadingBlanksOff(sValue));
+  if (bGains && h.nValues()) sGiven = h.sWriteValue() + ", " + sGiven;
   if (!bGains) h.ClearValues();
   h.AddParsed(sValue);
+  h.SetGivenText(std::move(sGiven));
   return h;
 }
 
@@ -54,6 +66,7 @@ CHTTPHeader& CHeaderMap::SetByName(std::string_view sName, std::string_view sVal
   }
   p->ClearValues();
   p->AddParsed(sValue);
+  p->SetGivenText(std::string(LeadingBlanksOff(sValue)));
   return *p;
 }
 

@@ -160,6 +160,7 @@ bool CHTTPHeader::bHasParam(std::size_t nValue, std::string_view sName) const {
 }
 
 void CHTTPHeader::SetParam(std::string_view sName, std::string sValue) {
+  m_bGiven = false;
   if (m_aValues.empty()) m_aValues.emplace_back();
   SHeaderValue& v = m_aValues.back();
   for (SHeaderParam& p : v.aParams)
@@ -172,6 +173,7 @@ void CHTTPHeader::SetParam(std::string_view sName, std::string sValue) {
 }
 
 void CHTTPHeader::AddValue(std::string sText) {
+  m_bGiven = false;
   SHeaderValue v;
   v.nToken = nHeaderToken(m_nId, sText);
   v.sText = std::move(sText);
@@ -199,6 +201,7 @@ void CHTTPHeader::AddParsed(std::string_view sText) {
 }
 
 std::string CHTTPHeader::sWriteValue() const {
+  if (m_bGiven) return m_sGiven;
   bool bCredentials = (dwSyntax() & kSyntaxCredentials) != 0;
   std::string s;
   for (std::size_t i = 0; i < m_aValues.size(); ++i) {

@@ -32,7 +32,11 @@ class CHTTPHeader {
 
   std::size_t nValues() const { return m_aValues.size(); }
   const std::vector<SHeaderValue>& aValues() const { return m_aValues; }
-  std::vector<SHeaderValue>& aValues() { return m_aValues; }
+  // For edits of the values: the header is then written from them.
+  std::vector<SHeaderValue>& aValues() {
+    m_bGiven = false;
+    return m_aValues;
+  }
   // Text of value n; empty when there is no such value.
   std::string sValueText(std::size_t n = 0) const;
   // Parameter of value n; empty when the value or the parameter is missing.
@@ -42,18 +46,32 @@ class CHTTPHeader {
   // Sets or replaces a parameter of the last value (a value is added when none).
   void SetParam(std::string_view sName, std::string sValue);
   void AddValue(std::string sText);
-  void ClearValues() { m_aValues.clear(); }
+  void ClearValues() {
+    m_aValues.clear();
+    m_bGiven = false;
+  }
 
   // Parses a received or given value text by the header's syntax and adds
   // the values found.
   void AddParsed(std::string_view sText);
-  // The value as written after "Name: ".
+  // The value as written after "Name: ": the text the header was set from,
+  // as given, until its values are edited (SetParam, AddValue, ClearValues,
+  // aValues); then built from the values.
   std::string sWriteValue() const;
+  // Keeps sText as the value to write (CHeaderMap does this for every text
+  // it sets): a token68 or a signed value goes out byte for byte.
+  void SetGivenText(std::string sText) {
+    m_sGiven = std::move(sText);
+    m_bGiven = true;
+  }
+  bool bHasGivenText() const { return m_bGiven; }
 
  private:
   int m_nId;
   std::string m_sName;
   std::vector<SHeaderValue> m_aValues;
+  std::string m_sGiven;
+  bool m_bGiven = false;
 };
 
 // Whether a header name is an RFC 9110 token (what may be written as a name).

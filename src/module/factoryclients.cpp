@@ -4,6 +4,7 @@
 #include "ebics/ebicsfactory.h"
 #include "google/googleapi.h"
 #include "module/factoryregistry.h"
+#include "webservice/wsfactory.h"
 
 namespace NModule {
 namespace {
@@ -21,6 +22,10 @@ void RegisterBuiltInClients() {
                    }));
   RegisterIfAbsent(EClientClass::kGoogleApi, ClientOpsFor<IGoogleApi>([](const SClientArgs& args) -> void* {
                      return NGoogleApi::pCreateGoogleApi(args.pHost, args.sKey, args.bApiKey);
+                   }));
+  RegisterIfAbsent(EClientClass::kWSRest,
+                   ClientOpsFor<IClientWebService>([](const SClientArgs& args) -> void* {
+                     return NWebService::pCreateRestClient(args.pHost, args.nDefaultMethod, args.oSecure);
                    }));
 }
 

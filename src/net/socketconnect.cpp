@@ -54,13 +54,20 @@ bool CSocketConnect::_bConnectFirst() {
 }
 
 // A failed handshake keeps the status as the system number and the TLS
-// library's reason as the texts.
+// library's reason as the texts. The connection is closed: left up, a later
+// connect or reconnect would take it as ready and skip the handshake (and
+// the certificate check that refused it).
 bool CSocketConnect::_bHandshake() {
   std::int32_t nStatus = m_pTLS->nHandshake(m_sHost);
   if (nStatus >= 0) return true;
-  WS_SOCKET_ERROR(kErrHandshake, 0, m_pTLS->sLastError());
+  const std::string sReason = m_pTLS->sLastError();
+  _bCloseSocket(m_hSocket);
+  m_bConnected = false;
+  m_nTraceId = 0;
+  ClearError();
+  WS_SOCKET_ERROR(kErrHandshake, 0, sReason);
   m_stError.dwSystemError = static_cast<std::uint32_t>(nStatus);
-  m_stError.sSystemText = m_pTLS->sLastError();
+  m_stError.sSystemText = sReason;
   return false;
 }
 

@@ -111,10 +111,10 @@ class CHTTPTransport {
 
  private:
   struct SSendState;
-  bool _bSendOnce(CHTTPRequest& request, CHTTPAnswer& answer, SSendState& st);
   bool _bApplyAuthentication(CHTTPRequest& request, const CHTTPAnswer* pAnswer, SSendState& st);
   bool _bCookieProbe(CHTTPRequest& request, SSendState& st);
   bool _bExchangeLoop(CHTTPRequest& request, CHTTPAnswer& answer, SSendState& st);
+  bool _bComputeHeaders(CHTTPRequest& request, const SSendState& st);
   bool _bWriteRequest(CHTTPRequest& request, std::string& sBytes);
   bool _bExchange(CHTTPRequest& request, const std::string& sBytes, CHTTPAnswer& answer);
   bool _bReceive(CHTTPRequest& request, CHTTPAnswer& answer, std::uint32_t& dwWord);
@@ -139,6 +139,8 @@ class CHTTPTransport {
   std::string m_sHost;
   std::uint32_t m_nPort = 0;
   bool m_bTls = false;
+  // The last answer said the server closes the connection after it.
+  bool m_bPeerCloses = false;
   CHostVariant m_vBody;
   std::vector<SHeaderFormula> m_aFormulas;
   std::string m_sTimestampFormula;

@@ -1,0 +1,23 @@
+#include "webservice/clientcertfile.h"
+
+#include "http/mimeentity.h"
+
+namespace NWebService {
+
+bool bLoadClientCertificate(const std::string& sFile, const std::string& sPassword,
+                            NCrypto::CCertificate& cert, std::string& sError) {
+  std::string sData;
+  if (!NHTTP::bReadFile(sFile, sData)) return sError = "cannot read " + sFile, false;
+  bool bPem = sData.find("-----BEGIN") != std::string::npos;
+  if (bPem) {
+    if (!cert.bLoadFromBytes(sData)) return sError = sFile + ": " + cert.sLastError(), false;
+    cert.SetEncryptedKey(sData);
+    cert.SetSmartCardPin(sPassword);
+  } else if (!cert.bLoadPkcs12(sData, sPassword)) {
+    return sError = sFile + ": " + cert.sLastError(), false;
+  }
+  if (!cert.bUnlockPrivateKey()) return sError = sFile + ": " + cert.sLastError(), false;
+  return true;
+}
+
+}  // namespace NWebService
