@@ -117,16 +117,16 @@ TEST_F(Translate, ErrorsOfTheService) {
 
 TEST_F(Translate, FailuresWithoutAServiceAnswer) {
   // A long base address pushes a GET past the service's limit: 414 and an HTML page.
-  f.Host().SetSetting("GOOGLE_TRANSLATE_URL", f.Sim().sBaseUrl() + std::string(1900, 'p') + "/");
+  f.Host().SetSetting("GOOGLE_TRANSLATE_URL", f.Sim().sBaseUrl() + std::string(2100, 'p') + "/");
   EXPECT_EQ(sOne("hello", "en", "fr", false), "");
   EXPECT_NE(vError.dwErrorCode(), 0u);
   EXPECT_NE(vError.sErrorMessage().find("414"), std::string::npos) << vError.sErrorMessage();
   f.Host().SetSetting("GOOGLE_TRANSLATE_URL", "http://127.0.0.1:1/");
-  EXPECT_EQ(sOne("hello", "en", "fr", false), "");
+  EXPECT_EQ(sOne("street", "en", "fr", false), "");
   EXPECT_NE(vError.dwErrorCode(), 0u);
   EXPECT_FALSE(vError.sErrorMessage().empty());
   f.Host().SetSetting("GOOGLE_TRANSLATE_URL", "ftp://127.0.0.1/");
-  EXPECT_EQ(sOne("hello", "en", "fr", false), "");
+  EXPECT_EQ(sOne("tea", "en", "fr", false), "");
   EXPECT_EQ(vError.dwErrorCode(), kGoogleErrFailure);
 }
 
