@@ -3,6 +3,7 @@
 //   RegisterIfAbsent(EClientClass::kEbics, ClientOpsFor<IEBICS>(&pNewEbicsClient));
 #include "ebics/ebicsfactory.h"
 #include "ecommerce/ecommercefactory.h"
+#include "google/googleapi.h"
 #include "module/factoryregistry.h"
 #include "webservice/wsfactory.h"
 
@@ -19,6 +20,9 @@ void RegisterIfAbsent(EClientClass eClass, const SClientOps& ops) {
 void RegisterBuiltInClients() {
   RegisterIfAbsent(EClientClass::kEbics, ClientOpsFor<IEBICS>([](const SClientArgs& args) -> void* {
                      return NEbics::pCreateEbicsClient(args.pHost);
+                   }));
+  RegisterIfAbsent(EClientClass::kGoogleApi, ClientOpsFor<IGoogleApi>([](const SClientArgs& args) -> void* {
+                     return NGoogleApi::pCreateGoogleApi(args.pHost, args.sKey, args.bApiKey);
                    }));
   RegisterIfAbsent(EClientClass::kWSRest,
                    ClientOpsFor<IClientWebService>([](const SClientArgs& args) -> void* {
