@@ -8,14 +8,15 @@
 #include "ecommerce/prestashopanswer.h"
 #include "foundation/textutil.h"
 #include "hostbridge/hostbridge.h"
+#include "hostbridge/settingnames.h"
 
 namespace NECommerce {
 namespace {
 
-constexpr const char* kSettingTimeout = "PRESTASHOP_TIMEOUT";  // seconds
-constexpr const char* kSettingLog = "PRESTASHOP_LOG";
-constexpr const char* kSettingCaFile = "PRESTASHOP_CAFILE";
-constexpr const char* kSettingMaxBytes = "PRESTASHOP_MAX_BYTES";
+constexpr const char* kSettingTimeout = NSettings::kPrestashopTimeout;  // seconds
+constexpr const char* kSettingLog = NSettings::kPrestashopLog;
+constexpr const char* kSettingCaFile = NSettings::kPrestashopCaFile;
+constexpr const char* kSettingMaxBytes = NSettings::kPrestashopMaxBytes;
 constexpr std::string_view kLogStem = "LOGPrestahsop";
 
 // A boolean parameter: booleans and numbers as they are, texts "0", "false"

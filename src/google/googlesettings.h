@@ -3,14 +3,15 @@
 #include <string>
 
 #include "google/boundedcache.h"
+#include "hostbridge/settingnames.h"
 #include "webservice/hostinterfaces.h"
 
 namespace NGoogleApi {
 
-inline constexpr const char* kSettingMapsUrl = "GOOGLE_MAPS_URL";
-inline constexpr const char* kSettingTranslateUrl = "GOOGLE_TRANSLATE_URL";
-inline constexpr const char* kSettingCacheEntries = "GOOGLE_CACHE_MAX_ENTRIES";
-inline constexpr const char* kSettingCacheAge = "GOOGLE_CACHE_MAX_AGE";  // seconds
+inline constexpr const char* kSettingMapsUrl = NSettings::kGoogleMapsUrl;
+inline constexpr const char* kSettingTranslateUrl = NSettings::kGoogleTranslateUrl;
+inline constexpr const char* kSettingCacheEntries = NSettings::kGoogleCacheMaxEntries;
+inline constexpr const char* kSettingCacheAge = NSettings::kGoogleCacheMaxAge;  // seconds
 inline constexpr const char* kDefaultMapsUrl = "https://maps.googleapis.com/";
 inline constexpr const char* kDefaultTranslateUrl = "https://translation.googleapis.com/";
 

@@ -24,7 +24,15 @@
   X(EbicsMaxOrderData, "EBICS_MAX_ORDER_DATA", Number, "1073741824", "largest order data, in bytes, that a download may inflate to") \
   X(EbicsPkcs12Password, "EBICS_PKCS12_PASSWORD", Text, "", "password of the subscriber's PKCS#12 key files") \
   X(EbicsTimeout, "EBICS_TIMEOUT", Number, "30", "seconds to wait for the bank's answer to each request") \
+  X(GoogleCacheMaxAge, "GOOGLE_CACHE_MAX_AGE", Number, "3600", "seconds a Maps answer or a remembered translation stays usable; 0: no age limit") \
+  X(GoogleCacheMaxEntries, "GOOGLE_CACHE_MAX_ENTRIES", Number, "1000", "entries of the Maps answer cache and of the translation memory, per client; 0 keeps nothing") \
   X(GoogleBuiltInApiKey, "GOOGLE_BUILTIN_APIKEY", Text, "", "the built-in Google API key (52 characters of base64) used for the key type APIKEY with the value IPKELD") \
+  X(GoogleMapsUrl, "GOOGLE_MAPS_URL", Text, "https://maps.googleapis.com/", "base address of the Directions service") \
+  X(GoogleTranslateUrl, "GOOGLE_TRANSLATE_URL", Text, "https://translation.googleapis.com/", "base address of the Translation service") \
+  X(PrestashopCaFile, "PRESTASHOP_CAFILE", Text, "", "PEM file of extra CA certificates trusted for the shop, besides the system bundle; server certificates are always checked") \
+  X(PrestashopLog, "PRESTASHOP_LOG", Text, "", "request and response log of the PrestaShop connector (credentials masked); unset: no log") \
+  X(PrestashopMaxBytes, "PRESTASHOP_MAX_BYTES", Number, "67108864", "largest shop answer read and largest image uploaded, in bytes") \
+  X(PrestashopTimeout, "PRESTASHOP_TIMEOUT", Number, "30", "seconds to wait for the shop's answer") \
   X(WebServiceCaFile, "WEBSERVICE_CAFILE", Text, "", "PEM file of extra CA certificates trusted for every TLS peer, besides the system bundle (also read from the environment)") \
   X(WebServiceClientCert, "WEBSERVICE_CLIENTCERT", Text, "", "PKCS#12 or PEM file (certificate with its key) the web service client offers when a server asks for a client certificate") \
   X(WebServiceClientCertPassword, "WEBSERVICE_CLIENTCERT_PASSWORD", Text, "", "password of WEBSERVICE_CLIENTCERT's key") \
