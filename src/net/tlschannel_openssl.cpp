@@ -7,6 +7,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <ctime>
+#include <map>
 #include <mutex>
 
 #include "crypto/openssl_handles.h"
@@ -101,6 +103,71 @@ std::string sNameText(const X509_NAME* pName) {
   }
   BIO_free(pBio);
   return s;
+}
+
+// One trust store per extra CA file, loaded at its first use and kept for
+// the process (sessions on other threads may hold it).
+X509_STORE* pTrustStoreFor(const std::string& sCaFile, std::string& sError) {
+  static std::mutex mutex;
+  static auto& stores = *new std::map<std::string, X509_STORE*>;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = stores.find(sCaFile);
+  if (it != stores.end()) return it->second;
+  X509_STORE* pStore = X509_STORE_new();
+  if (!pStore || !X509_STORE_set_default_paths(pStore) || !X509_STORE_load_file(pStore, sCaFile.c_str())) {
+    sError = "fichier d'autorités " + sCaFile + " illisible: " + NCrypto::sDrainOpenSslErrors();
+    X509_STORE_free(pStore);
+    return nullptr;
+  }
+  stores[sCaFile] = pStore;
+  return pStore;
+}
+
+std::string sTimeText(const ASN1_TIME* pTime) {
+  std::tm tm{};
+  if (!pTime || ASN1_TIME_to_tm(pTime, &tm) != 1) return "?";
+  char sz[32];
+  std::strftime(sz, sizeof sz, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return sz;
+}
+
+// Why the server's certificate was refused, in words a user can act on,
+// followed by the library's own reason.
+std::string sVerifyFailureText(long nVerify, const X509* pPeer, const std::string& sHost) {
+  std::string s;
+  switch (nVerify) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      s = "certificat du serveur expiré";
+      if (pPeer) s += " depuis le " + sTimeText(X509_get0_notAfter(pPeer));
+      break;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      s = "certificat du serveur pas encore valable";
+      if (pPeer) s += " (à partir du " + sTimeText(X509_get0_notBefore(pPeer)) + ")";
+      break;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      s = "le certificat du serveur ne couvre pas le nom " + sHost;
+      if (pPeer) s += " (sujet " + sNameText(X509_get_subject_name(pPeer)) + ")";
+      break;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+      s = "émetteur du certificat du serveur non reconnu";
+      if (pPeer) s += " (" + sNameText(X509_get_issuer_name(pPeer)) + ")";
+      break;
+    case X509_V_ERR_INVALID_PURPOSE:
+      s = "certificat du serveur non prévu pour l'authentification d'un serveur";
+      break;
+    case X509_V_ERR_CERT_REVOKED:
+      s = "certificat du serveur révoqué";
+      break;
+    default:
+      s = "certificat du serveur refusé";
+      break;
+  }
+  return s + ": " + X509_verify_cert_error_string(nVerify);
 }
 
 bool bUseCertificate(SSL* pSsl, NCrypto::CCertificate& cert) {
@@ -218,6 +285,13 @@ std::int32_t CTLSChannel::_nNewSession(const std::string& sHost) {
   // Versions below TLS 1.2 also need OpenSSL's lowest security level.
   if (nMin < TLS1_2_VERSION) SSL_set_security_level(m_pState->pSsl, 0);
   SSL_set_min_proto_version(m_pState->pSsl, nMin);
+  m_sHost = sHost;
+  if (!m_bVerifyPeer) {
+    SSL_set_verify(m_pState->pSsl, SSL_VERIFY_NONE, nullptr);
+  } else if (!m_sTrustFile.empty()) {
+    X509_STORE* pStore = pTrustStoreFor(m_sTrustFile, m_sLastError);
+    if (!pStore || SSL_set1_verify_cert_store(m_pState->pSsl, pStore) != 1) return kSecFail;
+  }
   if (!bSetPeerName(m_pState->pSsl, sHost)) {
     m_sLastError = "nom de serveur inutilisable: " + sHost;
     return kSecFail;
@@ -242,8 +316,8 @@ std::int32_t CTLSChannel::_nRunHandshake() {
   m_pState->dwLastIo = kIoSuccess;
   if (SSL_connect(m_pState->pSsl) == 1) return _nCheckServer();
   long nVerify = SSL_get_verify_result(m_pState->pSsl);
-  if (nVerify != X509_V_OK) {
-    m_sLastError = X509_verify_cert_error_string(nVerify);
+  if (nVerify != X509_V_OK && m_bVerifyPeer) {
+    m_sLastError = sVerifyFailureText(nVerify, SSL_get0_peer_certificate(m_pState->pSsl), m_sHost);
     ERR_clear_error();
     return kSecCertRejected;
   }
