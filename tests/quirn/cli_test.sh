@@ -65,7 +65,10 @@ if [ -e "$WORK/stmt.xml" ] || ls "$WORK"/stmt.xml.* >/dev/null 2>&1; then
 echo '[]' >"$WORK/bank/faults.json"
 check "fdl" 0 "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format camt.053.001.02 -o "$WORK/stmt.xml"
 expect_in "statement written" "$WORK/stmt.xml" "camt.053"
-check "fdl when nothing is left" 0 "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format camt.053.001.02
+check "fdl when nothing is left" 3 "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format camt.053.001.02 -o "$WORK/none.xml"
+expect_in "no data said" "$WORK/err" "no download data available"
+if [ -e "$WORK/none.xml" ] || [ -e "$WORK/none.xml.part" ]; then
+  fail=$((fail + 1)); echo "FAIL no data left an output file"; else pass=$((pass + 1)); fi
 check "letter" 0 "$QUIRN" ebics letter --profile "$WORK/p.conf" -o "$WORK/letter.html"
 expect_in "letter hash" "$WORK/letter.html" "Hash (SHA-256)"
 
