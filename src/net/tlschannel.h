@@ -92,6 +92,8 @@ class CTLSChannel {
   int nBioRead(char* pData, std::size_t nLength, std::size_t* pnDone);
   std::int32_t nSelectClientCert(NCrypto::CCertificate& cert, const std::vector<std::string>& aIssuers,
                                  bool bRequired);
+  // The certificate (the library's own handle) a failed check was about.
+  void NoteRefusedCertificate(void* pCert);
 
  private:
   struct SState;

@@ -21,7 +21,11 @@ struct CTLSChannel::SState {
   SSL* pSsl = nullptr;
   std::uint32_t dwLastIo = kIoSuccess;  // word of the socket's last raw I/O
   bool bPeerEof = false;                // the socket read returned 0
-  ~SState() { SSL_free(pSsl); }
+  X509* pRefused = nullptr;             // the certificate the first check failed on
+  ~SState() {
+    SSL_free(pSsl);
+    X509_free(pRefused);
+  }
 };
 
 namespace {
@@ -38,6 +42,7 @@ struct SShared {
 };
 
 int ClientCertCallback(SSL* pSsl, X509** ppCert, EVP_PKEY** ppKey);
+int VerifyCallback(int nOk, X509_STORE_CTX* pCtx);
 
 int BioWrite(BIO* pBio, const char* pData, size_t nLength, size_t* pnDone) {
   auto* pChannel = static_cast<CTLSChannel*>(BIO_get_data(pBio));
@@ -75,7 +80,7 @@ void BuildShared(SShared& s) {
     return;
   }
   SSL_CTX_set_cert_store(s.pCtx, pStore);
-  SSL_CTX_set_verify(s.pCtx, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_verify(s.pCtx, SSL_VERIFY_PEER, VerifyCallback);
   SSL_CTX_set_min_proto_version(s.pCtx, TLS1_2_VERSION);
   // TLS 1.3 suites in the order browsers offer them: AES-128-GCM first
   // encrypts and decrypts about an eighth faster than AES-256-GCM.
@@ -170,6 +175,16 @@ std::string sVerifyFailureText(long nVerify, const X509* pPeer, const std::strin
   return s + ": " + X509_verify_cert_error_string(nVerify);
 }
 
+// Keeps the certificate the first failed check was about, so that the
+// refusal can name it; the library's verdict stands.
+int VerifyCallback(int nOk, X509_STORE_CTX* pCtx) {
+  if (nOk) return nOk;
+  auto* pSsl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(pCtx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  auto* pChannel = pSsl ? static_cast<CTLSChannel*>(SSL_get_ex_data(pSsl, Shared().nChannelIndex)) : nullptr;
+  if (pChannel) pChannel->NoteRefusedCertificate(X509_STORE_CTX_get_current_cert(pCtx));
+  return nOk;
+}
+
 bool bUseCertificate(SSL* pSsl, NCrypto::CCertificate& cert) {
   auto pKey = cert.pPrivateKey();
   const auto& pCert = cert.pCertHandle();
@@ -232,6 +247,12 @@ CTLSChannel::CTLSChannel(CSocketBase& socket) : m_socket(socket), m_pState(std::
 
 CTLSChannel::~CTLSChannel() = default;
 
+void CTLSChannel::NoteRefusedCertificate(void* pCert) {
+  if (m_pState->pRefused || !pCert) return;
+  X509_up_ref(static_cast<X509*>(pCert));
+  m_pState->pRefused = static_cast<X509*>(pCert);
+}
+
 int CTLSChannel::nBioWrite(const char* pData, std::size_t nLength, std::size_t* pnDone) {
   std::size_t nOffset = 0;
   while (nOffset < nLength) {
@@ -272,6 +293,8 @@ std::int32_t CTLSChannel::_nNewSession(const std::string& sHost) {
     return kSecFail;
   }
   SSL_free(m_pState->pSsl);
+  X509_free(m_pState->pRefused);
+  m_pState->pRefused = nullptr;
   m_pState->pSsl = SSL_new(shared.pCtx);
   BIO* pBio = m_pState->pSsl ? BIO_new(shared.pBioMethod) : nullptr;
   if (!pBio) {
@@ -317,7 +340,7 @@ std::int32_t CTLSChannel::_nRunHandshake() {
   if (SSL_connect(m_pState->pSsl) == 1) return _nCheckServer();
   long nVerify = SSL_get_verify_result(m_pState->pSsl);
   if (nVerify != X509_V_OK && m_bVerifyPeer) {
-    m_sLastError = sVerifyFailureText(nVerify, SSL_get0_peer_certificate(m_pState->pSsl), m_sHost);
+    m_sLastError = sVerifyFailureText(nVerify, m_pState->pRefused, m_sHost);
     ERR_clear_error();
     return kSecCertRejected;
   }
