@@ -46,12 +46,11 @@ std::string sPreparedOrderData(const char* pszData, bool bPain) {
   return NText::AnsiToUtf8Dropping(sData, kPainDropped);
 }
 
-// Bytes handed over with their length: a pain file already in UTF-8 keeps
-// its characters (only the line ends go); one in the host's code page is
-// converted as the text form is. Other files go byte for byte.
+// Bytes handed over with their length go as they are: a pain file in UTF-8
+// only loses its line ends, and anything else (a ZIP container, a file in
+// another code page) is not touched.
 std::string sPreparedOrderBytes(std::string sData, bool bPain) {
-  if (!bPain) return sData;
-  if (!NText::IsValidUtf8(sData)) return NText::AnsiToUtf8Dropping(sData, kPainDropped);
+  if (!bPain || sData.find('\0') != std::string::npos || !NText::IsValidUtf8(sData)) return sData;
   std::erase_if(sData, [](char c) { return kPainDropped.find(c) != std::string_view::npos; });
   return sData;
 }
