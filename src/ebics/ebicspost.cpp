@@ -51,7 +51,8 @@ std::string CEBICS::__sPost(const std::string& sBodyUtf8, CHostVariant& vResult)
   NRest::SRestResponse response;
   if (!NRest::bSend("POST", NText::WideToUtf8(m_wsUrl), sBodyUtf8, "text/xml; charset=utf-8", options,
                     response)) {
-    vResult.SetError(kErrGeneral, pszStageText(response.eFailedStage) + response.sError);
+    // The client's reasons are UTF-8; the host reads its own code page.
+    vResult.SetError(kErrGeneral, pszStageText(response.eFailedStage) + NText::Utf8ToAnsi(response.sError));
     return "";
   }
   if (response.nStatus != 200) {

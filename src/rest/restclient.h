@@ -42,7 +42,7 @@ struct SRestResponse {
   std::string sHead;  // status line and headers, as received
   std::string sBody;
   ERestStage eFailedStage = ERestStage::kNone;
-  std::string sError;  // why, when eFailedStage is set
+  std::string sError;  // why, when eFailedStage is set (UTF-8)
 };
 
 // Sends one request and waits for the whole answer. Returns false when no
