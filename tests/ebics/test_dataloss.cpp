@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "ebics/ebicserrors.h"
 #include "ebicstest.h"
 #include "tests/support/scopedhost.h"
 
@@ -361,6 +362,23 @@ TEST_P(EbicsData, EitherDigestFormOfOurEncryptionKeyIsAccepted) {
     EXPECT_TRUE(p->bExecute_HPB(&v)) << v.sErrorMessage();
   }
   m_host.SetSetting("EBICS_BANKKEY_E002_SIMBANK", "");
+}
+
+// Toolkit texts (UTF-8) enter the messages in the host's code page once.
+TEST(EbicsErrors, ToolkitTextsAreConvertedOnce) {
+  CHostVariant v;
+  NEbics::SetToolkitError(v, NEbics::kMsgUnexpected,
+                          "condens\xc3\xa9 de la r\xc3\xa9"
+                          "f\xc3\xa9"
+                          "rence",
+                          "CEBICS::_bVerifXMLSigned", 2750);
+  EXPECT_NE(v.sErrorMessage().find("condens\xe9 de la r\xe9"
+                                   "f\xe9"
+                                   "rence"),
+            std::string::npos)
+      << v.sErrorMessage();
+  NEbics::SetToolkitError(v, NEbics::kMsgUnexpected, "already \xe9", "f", 1);  // not UTF-8: kept
+  EXPECT_NE(v.sErrorMessage().find("already \xe9"), std::string::npos);
 }
 
 }  // namespace
