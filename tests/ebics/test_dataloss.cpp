@@ -23,7 +23,11 @@ namespace {
 std::string sBinary(std::size_t n) {
   std::string s = "PK\x03\x04";
   s.push_back('\0');
-  for (std::size_t i = 0; s.size() < n; ++i) s.push_back(static_cast<char>((i * 37) & 0xFF));
+  std::uint32_t x = static_cast<std::uint32_t>(n);  // bytes zlib cannot shrink
+  while (s.size() < n) {
+    x = x * 1103515245u + 12345u;
+    s.push_back(static_cast<char>(x >> 23));
+  }
   return s;
 }
 
@@ -296,7 +300,67 @@ TEST_P(EbicsDataFaults, AnUnknownEndOfTheLastSegmentSaysTheOrderMayBeAccepted) {
   EXPECT_EQ(v.sErrorMessage().find("accept\xe9 cet ordre"), std::string::npos) << v.sErrorMessage();
 }
 
-INSTANTIATE_TEST_SUITE_P(H004, EbicsDataFaults, ::testing::Values(4u),
+// The broken answers of the fault table, under this version too.
+TEST_P(EbicsDataFaults, BrokenAnswersGiveTheirError) {
+  const struct {
+    const char* pszFault;
+    std::uint32_t dwCode;
+    const char* pszText;
+  } kCases[] = {
+      {"http500:HAA", 0x2800001, "CEBICS::__sPost (1)"},
+      {"cut:HAA", 0x46002328, "ReturnCodeOk"},
+      {"badsig:HAA", 0x46002328, "(2750)"},
+      {"rc:HAA:091002", 0x46002328, "code 91002"},
+      {"badsig:FDL:Transfer", 0x46002328, "(2750)"},
+  };
+  PutBinary(sBinary(3000));  // several segments of 1024
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszFault);
+    m_bank.SetFaults({c.pszFault});
+    ClientPtr p = Client();
+    CHostVariant v;
+    bool bFdl = std::string(c.pszFault).find("FDL") != std::string::npos;
+    EXPECT_FALSE(bFdl ? bDownloadBinary(*p, v) : p->bExecute_HAA(false, &v));
+    EXPECT_EQ(v.dwErrorCode(), c.dwCode) << v.sErrorMessage();
+    EXPECT_NE(v.sErrorMessage().find(c.pszText), std::string::npos) << v.sErrorMessage();
+  }
+}
+
+// A bank that never says "last segment" is stopped at the count it announced,
+// and the data stay at the bank.
+TEST_P(EbicsDataFaults, ABankThatNeverEndsTheDownloadIsStopped) {
+  for (std::size_t nSize : {100u, 3000u}) {
+    SCOPED_TRACE(nSize);
+    PutBinary(sBinary(nSize));
+    m_bank.SetFaults({"nolast:FDL"});
+    ClientPtr p = Client();
+    std::vector<std::string> aPosted;
+    p->SetPostObserverForTesting([&](const std::string& s) { aPosted.push_back(s); });
+    CHostVariant v;
+    EXPECT_FALSE(bDownloadBinary(*p, v));
+    EXPECT_NE(v.sErrorMessage().find("annonc"), std::string::npos) << v.sErrorMessage();
+    EXPECT_EQ(sReceiptCode(aPosted), "1");
+    EXPECT_LE(aPosted.size(), 6u);
+  }
+}
+
+// An Initialisation answer that names another phase ends the order without a receipt.
+TEST_P(EbicsDataFaults, AnInitialisationAnswerInAnotherPhaseEndsTheOrder) {
+  PutBinary("statement");
+  m_bank.SetFaults({"phase:FDL:Transfer:Initialisation"});
+  ClientPtr p = Client();
+  std::vector<std::string> aPosted;
+  p->SetPostObserverForTesting([&](const std::string& s) { aPosted.push_back(s); });
+  CHostVariant v;
+  EXPECT_FALSE(bDownloadBinary(*p, v));
+  EXPECT_EQ(v.dwErrorCode(), 0x46002328u) << v.sErrorMessage();
+  EXPECT_EQ(aPosted.size(), 1u);
+  m_bank.SetFaults({});
+  ASSERT_TRUE(bDownloadBinary(*p, v)) << v.sErrorMessage();  // still there
+  EXPECT_EQ(v.sText(), "statement");
+}
+
+INSTANTIATE_TEST_SUITE_P(H003H004, EbicsDataFaults, ::testing::Values(3u, 4u),
                          [](const auto& info) { return "H00" + std::to_string(info.param); });
 
 // Bank key files are replaced as a pair, and only by files.
@@ -344,6 +408,31 @@ TEST_P(EbicsData, BankKeyPairIsReplacedWholeOrNotAtAll) {
   pOther->SetBankEncryptionKey(&vBad);
   EXPECT_FALSE(pOther->bSaveBankKeys(m_sKeys.c_str(), &v));
   EXPECT_FALSE(std::filesystem::exists(m_sKeys + "../escape.der"));
+}
+
+// A bank that sends its keys without certificates: they are saved and read
+// back as bare public keys, and the bank's answers are still verified.
+TEST_P(EbicsData, BareBankKeysAreSavedAndReloaded) {
+  if (GetParam() >= 5) GTEST_SKIP() << "EBICS 3.0 bank keys are certificates";
+  m_bank.SetFaults({"barekeys:HPB"});
+  ClientPtr p = Client();
+  CHostVariant v;
+  ASSERT_TRUE(p->bExecute_HPB(&v)) << v.sErrorMessage();
+  EXPECT_TRUE(p->bIsPublicKeyOnly(kEbicsKeyBankAuthentication));
+  EXPECT_TRUE(p->bIsPublicKeyOnly(kEbicsKeyBankEncryption));
+  std::string sDir = m_sKeys + "bare/";
+  std::filesystem::create_directories(sDir);
+  ASSERT_TRUE(p->bSaveBankKeys(sDir.c_str(), &v)) << v.sErrorMessage();
+  m_bank.SetFaults({});
+  ClientPtr pReloaded = NewClient(m_host.pHostObject(), GetParam(), m_bank.sUrl(), "PDATA", m_sUser);
+  pReloaded->LoadBankKeys(sDir.c_str());
+  EXPECT_TRUE(pReloaded->bIsPublicKeyOnly(kEbicsKeyBankAuthentication));
+  EXPECT_EQ(pReloaded->sGetKeyDigest(kEbicsKeyBankEncryption, false),
+            p->sGetKeyDigest(kEbicsKeyBankEncryption, false));
+  ASSERT_TRUE(pReloaded->bExecute_HAA(false, &v)) << v.sErrorMessage();
+  m_bank.SetFaults({"badsig:HAA"});
+  EXPECT_FALSE(pReloaded->bExecute_HAA(false, &v));
+  m_bank.SetFaults({});
 }
 
 // Banks name the subscriber's E002 key by either digest form; both are ours.

@@ -396,7 +396,8 @@ class Bank:
         sub = self._ready(req.text("header/static/PartnerID"), req.text("header/static/UserID"))
         self._verify(req, sub)
         self._check_nonce(req)
-        plain = orderdata.hpb(req.version, self.host_id, self.keys["X002"][1], self.keys["E002"][1])
+        bare = self.faults.find({"barekeys"}, "HPB", "Initialisation", self.log) is not None
+        plain = orderdata.hpb(req.version, self.host_id, self.keys["X002"][1], self.keys["E002"][1], bare)
         digest, tk, data = self._encrypt_for(req.version, sub, plain, "HPB")
         enc = responses.EncryptedData(req.version, digest, tk, data)
         self._record(self._sub_key(sub["partner"], sub["user"]), "HPB", "Initialisation", "000000")
@@ -534,8 +535,10 @@ class Bank:
         self.log(f"{req.version} {tx.order_type} download {tx.id}: {len(plain)} bytes, "
                  f"{n} segment(s)" + (f", from {rel}" if rel else ""))
         never_last = self.faults.find({"nolast"}, tx.order_type, "Initialisation", self.log) is not None
+        announced = self.faults.find({"segments"}, tx.order_type, "Initialisation", self.log)
         root = responses.ebics_response(req.version, "Initialisation", "000000", tx_id=tx.id,
-                                        num_segments=n, segment=1, last=n == 1 and not never_last,
+                                        num_segments=announced.segment if announced else n, segment=1,
+                                        last=n == 1 and not never_last,
                                         data=enc)
         return self._signed(root, req.version), "000000"
 
