@@ -36,6 +36,7 @@ check "help lists orders" 0 "$QUIRN" ebics --help
 expect_in "help names upload" "$WORK/out" "upload"
 expect_in "help has an example" "$WORK/out" "example"
 check "help of an order" 0 "$QUIRN" ebics fdl --help
+for c in keys info help; do check "$c --help" 0 "$QUIRN" $c --help; expect_in "$c help example" "$WORK/out" "example"; done
 check "pin on the command line" 2 "$QUIRN" ebics hev --pin 1234
 expect_in "pin refusal says why" "$WORK/err" "process list"
 head -c 300 /dev/urandom >"$WORK/random.conf"
@@ -88,6 +89,12 @@ expect_in "receipt warning" "$WORK/err" "warning"
 echo '[]' >"$WORK/bank/faults.json"
 check "binary download" 0 "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format zip -o "$WORK/got.zip"
 cmp -s "$WORK/zip.bin" "$WORK/got.zip" && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL binary download differs"; }
+# A receipt answered too late: the statement is written, with a warning.
+mkdir -p "$WORK/data/FDL/late"; echo "late statement" >"$WORK/data/FDL/late/a.txt"
+echo '["stall:FDL:4:Receipt"]' >"$WORK/bank/faults.json"
+check "late receipt answer" 0 env EBICS_TIMEOUT=1 timeout 60 "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format late -o "$WORK/late.txt"
+expect_in "late statement written" "$WORK/late.txt" "late statement"
+expect_in "late receipt warning" "$WORK/err" "warning"
 echo '["rc:FDL:090005", "badsig:FDL"]' >"$WORK/bank/faults.json"
 check "unsigned no-data answer" 1 "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format camt.053.001.02
 echo '[]' >"$WORK/bank/faults.json"
@@ -114,6 +121,10 @@ check "upload whose end is unknown" 1 "$QUIRN" ebics ful --profile "$WORK/p.conf
 expect_in "may have been accepted" "$WORK/err" "PTK ou HAC"
 echo '[]' >"$WORK/bank/faults.json"
 
+cp "$WORK/p.conf" "$WORK/pin.conf"; echo "pin=1234" >>"$WORK/pin.conf"; chmod 644 "$WORK/pin.conf"
+check "pin in a profile others can read" 2 "$QUIRN" ebics hev --profile "$WORK/pin.conf"
+chmod 600 "$WORK/pin.conf"
+check "pin in a private profile" 0 "$QUIRN" ebics hev --profile "$WORK/pin.conf"
 check "letter" 0 "$QUIRN" ebics letter --profile "$WORK/p.conf" -o "$WORK/letter.html"
 expect_in "letter hash" "$WORK/letter.html" "Hash (SHA-256)"
 

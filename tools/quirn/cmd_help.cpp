@@ -25,7 +25,9 @@ int RunHelp(SQuirnContext& ctx) {
   return kExitOk;
 }
 
-const CQuirnCommand g_help("help", "help [command]         this text, or one command's usage", &RunHelp,
-                           false);
+const CQuirnCommand g_help(
+    "help", "help [command]         this text, or one command's usage", &RunHelp, false,
+    "usage: quirn help [command]\n\nLists quirn's commands, or tells one command's usage.\n"
+    "Every command also takes --help.\n\nexample:\n  quirn help keys\n");
 
 }  // namespace

@@ -155,6 +155,15 @@ int Run(SQuirnContext& ctx) {
   return New(sName, sDir);
 }
 
-static CQuirnCommand g_cmd("keys", "keys new --cn NAME --out DIR | keys show FILE", &Run, false);
+static CQuirnCommand g_cmd(
+    "keys", "keys new --cn NAME --out DIR | keys show FILE", &Run, false,
+    "usage: quirn keys new --cn NAME --out DIR\n"
+    "       quirn keys show FILE\n\n"
+    "new    makes the EBICS subscriber's key pairs A005 (signature), X002\n"
+    "       (authentication) and E002 (encryption), self-signed, as .pfx and .pem\n"
+    "       files of mode 0600 in DIR; --cn NAME is the certificates' common name\n"
+    "show   subject, issuer, serial, validity, thumbprint and the EBICS key hashes\n"
+    "       of a certificate file (.pem, .der or .pfx)\n\n"
+    "example:\n  quirn keys new --cn \"Jane Doe\" --out keys && quirn keys show keys/A005.pem\n");
 
 }  // namespace

@@ -7,8 +7,9 @@ std::vector<const CQuirnCommand*>& Registry() {
 }
 }  // namespace
 
-CQuirnCommand::CQuirnCommand(const char* name, const char* usage, PFN_QUIRN_COMMAND run, bool needsModule)
-    : pszName(name), pszUsage(usage), pfnRun(run), bNeedsModule(needsModule) {
+CQuirnCommand::CQuirnCommand(const char* name, const char* usage, PFN_QUIRN_COMMAND run, bool needsModule,
+                             const char* help)
+    : pszName(name), pszUsage(usage), pfnRun(run), bNeedsModule(needsModule), pszHelp(help) {
   Registry().push_back(this);
 }
 

@@ -16,7 +16,10 @@ using PFN_QUIRN_COMMAND = int (*)(SQuirnContext& ctx);
 class CQuirnCommand {
  public:
   // bNeedsModule: quirn loads WEBSERVICE.so and runs the handshake first.
-  CQuirnCommand(const char* pszName, const char* pszUsage, PFN_QUIRN_COMMAND pfnRun, bool bNeedsModule);
+  // pszHelp: what `quirn <command> --help` prints (its forms, every option
+  // and an example); null when the command answers --help itself.
+  CQuirnCommand(const char* pszName, const char* pszUsage, PFN_QUIRN_COMMAND pfnRun, bool bNeedsModule,
+                const char* pszHelp = nullptr);
   static const std::vector<const CQuirnCommand*>& All();
   static const CQuirnCommand* Find(const std::string& sName);
 
@@ -24,9 +27,10 @@ class CQuirnCommand {
   const char* pszUsage;
   PFN_QUIRN_COMMAND pfnRun;
   bool bNeedsModule;
+  const char* pszHelp;
 };
 
-// Exit statuses: 0 success, 1 failure, 2 usage error.
+// Exit statuses: 0 success, 1 failure, 2 usage error (quirn ebics: 3 no data).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;

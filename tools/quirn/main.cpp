@@ -91,6 +91,14 @@ int main(int argc, char** argv) {
   if (!bParse(argc, argv, o)) return Usage(nullptr);
   const CQuirnCommand* pCommand = CQuirnCommand::Find(o.sCommand);
   if (!pCommand) return Usage(("unknown command: " + o.sCommand).c_str());
+  if (pCommand->pszHelp) {
+    for (const std::string& s : o.aArgs) {
+      if (s == "--help" || s == "-h") {
+        std::fputs(pCommand->pszHelp, stdout);
+        return kExitOk;
+      }
+    }
+  }
   if (!bLoadSettings(o)) return kExitFailure;
 
   // Long transfers show their progress on a terminal, never in redirected output.
