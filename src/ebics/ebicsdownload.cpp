@@ -94,14 +94,9 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
   std::string sScratch;
   std::string_view svFirst =
       seg.iOrderData ? initial.svGetData(seg.iOrderData, sScratch) : std::string_view();
-  std::string sCollected;
-  // Segments come alike in size: room for all that are announced, within the
-  // order data limit (pages are only used as segments arrive).
-  if (!svFirst.empty())
-    sCollected.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(nMaxOrderData() / svFirst.size(), static_cast<std::uint64_t>(nAnnounced)) *
-        svFirst.size()));
-  sCollected += svFirst;
+  // Grows with the segments that arrive: the count the bank announces
+  // reserves nothing.
+  std::string sCollected(svFirst);
   CHostVariant vOutcome;  // error of the data part; the receipt is sent anyway
   NHostBridge::ReportProgress("download", 1, static_cast<std::uint64_t>(nAnnounced));
   for (long nSegment = 1; !seg.bLast && vOutcome.bIsEmpty();) {

@@ -76,6 +76,16 @@ for order in ini hia hpb; do run_bounded "$order" 0 30 "$QUIRN" ebics "$order" -
 # A signature certificate that names a folder is an error, not an abort.
 mkdir -p "$WORK/cert.d"
 run_bounded "sig-cert naming a folder" 1 30 "$QUIRN" ebics ini --profile "$WORK/p.conf" --sig-cert "$WORK/cert.d"
+# A bank that announces two thousand million segments and sends one: nothing
+# may be set aside for the announced count. Only without the sanitizers,
+# whose shadow memory an address-space limit would not leave room for.
+if ! ldd "$QUIRN" 2>/dev/null | grep -q libasan; then
+  echo '["segments:FDL:2000000000"]' >"$WORK/bank/faults.json"
+  run_bounded "fdl announcing 2e9 segments in 1 GiB of address space" 0 30 \
+    env -u EBICS_MAX_ORDER_DATA prlimit --as=$((1024 * 1024 * 1024)) "$QUIRN" ebics fdl --profile "$WORK/p.conf" --format camt.053.001.02 \
+    -o "$WORK/statement.xml"
+  echo '[]' >"$WORK/bank/faults.json"
+fi
 ROUNDS=${HOSTILE_ROUNDS:-8}
 for i in $(seq 1 "$ROUNDS"); do
   for order in hev hpb htd haa hpd; do
