@@ -1,7 +1,8 @@
 // Ten subscribers, each with its own client on its own thread of one
 // process, run whole sessions against the bank at the same time: the
 // process-wide parts (kept connections, TLS context, string table, request
-// ids, key loading) are shared by all of them. Meant for ThreadSanitizer
+// ids, key loading, the TLS context and trust store) are shared by all of
+// them. Meant for ThreadSanitizer
 // (./run tsan), and a plain check of the results anywhere.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "../ebics/ebicstest.h"
 #include "rest/restclient.h"
 #include "tests/support/scopedhost.h"
+#include "tests/support/tlspeers.h"
 
 using namespace NEbicsTest;
 
@@ -47,9 +49,15 @@ std::string sRunSession(IHostObject* pHost, const std::string& sUrl, int nIndex)
 
 TEST(EbicsThreads, TenClientsRunWholeSessionsAtOnce) {
   Keys();  // made once, before the threads start
-  CBank bank;
+  // Half the subscribers talk to a bank over HTTP, half to one over HTTPS.
+  NTestSupport::CTempFolder folder;
+  std::string sError;
+  ASSERT_TRUE(NTestSupport::bMakeTestCertificates(folder.sPath(), sError)) << sError;
+  CBank bank, tlsBank(1024, folder / "server.pem", folder / "server.key");
   ASSERT_TRUE(bank.bRunning());
+  ASSERT_TRUE(tlsBank.bRunning());
   NTestSupport::CScopedHost host;
+  host.SetSetting("EBICS_CAFILE", folder / "ca.pem");
   std::vector<std::string> aFailures(kThreads);
   std::atomic<int> nReady{0};
   std::vector<std::thread> aThreads;
@@ -58,7 +66,7 @@ TEST(EbicsThreads, TenClientsRunWholeSessionsAtOnce) {
       // Start together, so that the first requests meet in the shared parts.
       ++nReady;
       while (nReady.load() < kThreads) std::this_thread::yield();
-      aFailures[i] = sRunSession(host.pHostObject(), bank.sUrl(), i);
+      aFailures[i] = sRunSession(host.pHostObject(), (i % 2 ? tlsBank : bank).sUrl(), i);
     });
   }
   for (auto& t : aThreads) t.join();
