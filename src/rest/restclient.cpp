@@ -167,6 +167,22 @@ bool bHasCloseToken(std::string sConnection) {
   return sConnection.find("close") != std::string::npos;
 }
 
+// Whether the check refused the answer for its size: the length announced,
+// or the chunks received so far, pass the limit.
+bool bBodyTooLarge(const std::string& sReceived, std::size_t nHeadEnd, const SRestOptions& options,
+                   bool bHead) {
+  NHTTP::SFraming framing;
+  const std::string_view sHead = std::string_view(sReceived).substr(0, nHeadEnd);
+  NHTTP::EScan e =
+      NHTTP::ScanFraming(sHead, NHTTP::EMessageKind::Answer, bHead, options.nMaxBodyBytes, framing);
+  if (e == NHTTP::EScan::TooLarge) return true;
+  if (e != NHTTP::EScan::Complete || framing.eBody != NHTTP::EBodyFraming::Chunked) return false;
+  NHTTP::SChunkScan scan;
+  scan.nPos = nHeadEnd + 4;
+  return NHTTP::ScanChunked(sReceived.data(), sReceived.size(), scan, nullptr, options.nMaxBodyBytes,
+                            options.nMaxHeadBytes) == NHTTP::EScan::TooLarge;
+}
+
 // Why the receive failed, from the socket's record and what had arrived.
 SFailure ReceiveFailure(std::uint32_t dw, const CSocketConnect& s, const std::string& sReceived,
                         const SRestOptions& options, bool bHead, std::uint32_t nTimeoutMs) {
@@ -182,14 +198,10 @@ SFailure ReceiveFailure(std::uint32_t dw, const CSocketConnect& s, const std::st
     f.eStage = ERestStage::kBody;
     f.sText = "réponse plus grande que la limite de " + std::to_string(options.nMaxBodyBytes) + " octets";
   } else if (dw & NNetDialogue::kIoFlagCheck) {
-    NHTTP::SFraming framing;
     if (nHeadEnd == std::string::npos && sReceived.size() > options.nMaxHeadBytes) {
       f.sText = "en-tête de réponse plus long que la limite de " + std::to_string(options.nMaxHeadBytes) +
                 " octets";
-    } else if (nHeadEnd != std::string::npos &&
-               NHTTP::ScanFraming(std::string_view(sReceived).substr(0, nHeadEnd),
-                                  NHTTP::EMessageKind::Answer, bHead, options.nMaxBodyBytes,
-                                  framing) == NHTTP::EScan::TooLarge) {
+    } else if (bHeadIn && bBodyTooLarge(sReceived, nHeadEnd, options, bHead)) {
       f.sText = "réponse plus grande que la limite de " + std::to_string(options.nMaxBodyBytes) + " octets";
     } else {
       f.sText = "réponse HTTP mal formée";
