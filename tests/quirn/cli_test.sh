@@ -127,6 +127,8 @@ chmod 600 "$WORK/pin.conf"
 check "pin in a private profile" 0 "$QUIRN" ebics hev --profile "$WORK/pin.conf"
 check "letter" 0 "$QUIRN" ebics letter --profile "$WORK/p.conf" -o "$WORK/letter.html"
 expect_in "letter hash" "$WORK/letter.html" "Hash (SHA-256)"
+check "letter with certificates" 0 "$QUIRN" ebics letter --profile "$WORK/p.conf" --cert-flag -o "$WORK/letter2.html"
+expect_in "letter hashes the certificate" "$WORK/letter2.html" "of the certificate"
 
 echo "$pass passed, $fail failed"
 [ "$fail" -eq 0 ]
