@@ -10,6 +10,7 @@
 
 #include "ebics/ebicserrors.h"
 #include "ebicstest.h"
+#include "resources/messagetable.h"
 #include "tests/support/scopedhost.h"
 
 using namespace NEbicsTest;
@@ -468,6 +469,15 @@ TEST(EbicsErrors, ToolkitTextsAreConvertedOnce) {
       << v.sErrorMessage();
   NEbics::SetToolkitError(v, NEbics::kMsgUnexpected, "already \xe9", "f", 1);  // not UTF-8: kept
   EXPECT_NE(v.sErrorMessage().find("already \xe9"), std::string::npos);
+}
+
+// Messages keep their text past a ";" (the table is generated through CMake lists).
+TEST(EbicsErrors, MessagesKeepTheirSemicolons) {
+  std::string s8582;
+  for (std::size_t i = 0; i < NResources::g_nMessages; ++i)
+    if (NResources::g_aMessages[i].nNumber == NEbics::kMsgMayBeAccepted)
+      s8582 = NResources::g_aMessages[i].pszUtf8;
+  EXPECT_NE(s8582.find("cet ordre ; v\xc3\xa9rifiez avec PTK ou HAC"), std::string::npos) << s8582;
 }
 
 }  // namespace
