@@ -6,6 +6,7 @@
 // repeated: the bank could otherwise see the same signed request twice.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicserrors.h"
@@ -61,7 +62,7 @@ std::string CEBICS::__sPost(const std::string& sBodyUtf8, CHostVariant& vResult)
     return "";
   }
   if (response.sBody.empty()) vResult.SetError(kErrGeneral, "CEBICS::__sPost\r\nempty response");
-  return response.sBody;
+  return std::move(response.sBody);
 }
 
 }  // namespace NEbics

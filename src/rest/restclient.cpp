@@ -286,7 +286,14 @@ bool bSend(const std::string& sMethod, const std::string& sUrl, const std::strin
     const std::size_t nSecond = nFirst == std::string::npos ? std::string::npos : sLine.find(' ', nFirst + 1);
     if (nSecond != std::string::npos) response.sReason = sLine.substr(nSecond + 1);
     response.sContentType = sHeaderValue(response.sHead, "Content-Type");
-    response.sBody = answer.sRawBody();
+    // A large body read straight into the answer's bytes (the message text
+    // then holds the head only) is copied once, into the response.
+    const CHostVariant& vContent = answer.vContent();
+    if (vContent.bIsBytes() && nHeadEnd != std::string::npos && sMessage.size() == nHeadEnd + 4) {
+      response.sBody.assign(vContent.abBytes().begin(), vContent.abBytes().end());
+    } else {
+      response.sBody = answer.sRawBody();
+    }
     if (response.sBody.size() > options.nMaxBodyBytes) {
       response.sBody.clear();
       return bFail(
