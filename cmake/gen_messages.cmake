@@ -2,7 +2,12 @@
 # Called as: cmake -DOUT=file.cpp -DIN="a.tsv;b.tsv" -P gen_messages.cmake
 set(entries "")
 foreach(f IN LISTS IN)
-  file(STRINGS "${f}" lines ENCODING UTF-8)
+  # A CMake list splits at ";", which French texts use: it travels as a
+  # placeholder until the table is written.
+  file(READ "${f}" content)
+  string(REPLACE ";" "@SEMICOLON@" content "${content}")
+  string(REPLACE "\r" "" content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
   foreach(line IN LISTS lines)
     if(line MATCHES "^([0-9]+)\t(.*)$")
       set(num "${CMAKE_MATCH_1}")
@@ -22,6 +27,7 @@ list(SORT entries)
 set(body "")
 foreach(e IN LISTS entries)
   string(REGEX REPLACE "^[0-9]+\\|" "" e "${e}")
+  string(REPLACE "@SEMICOLON@" ";" e "${e}")
   string(APPEND body "    ${e}\n")
 endforeach()
 file(WRITE "${OUT}.tmp" "// Generated from src/resources/messages; do not edit.\n#include \"resources/messagetable.h\"\n\nnamespace NResources {\nconst SMessageEntry g_aMessages[] = {\n${body}};\nconst std::size_t g_nMessages = sizeof(g_aMessages) / sizeof(g_aMessages[0]);\n}  // namespace NResources\n")

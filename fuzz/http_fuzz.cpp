@@ -1,15 +1,44 @@
 // HTTP message parser: the first byte chooses request or answer (and an
 // answer to HEAD); the rest is parsed, and a parsed message is written back
-// and parsed again.
+// and read again: it must parse, with the same method or status.
 // clang-format off
 // fuzz-sources: src/http/{headermap,http{answer,base,complete,formulas,framing,header,request,tables},mime*,cookiejar,formdata}.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/hostbridge/hostbridge.cpp
 // clang-format on
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "http/httpanswer.h"
 #include "http/httprequest.h"
+
+namespace {
+
+void Check(bool b) {
+  if (!b) std::abort();
+}
+
+// The writer's text of a parsed message reads back whole, with the same
+// method or status. (The content itself is not compared: text bodies pass
+// through the host's code page, and multipart, form and coded bodies are
+// rewritten in other forms.)
+template <class TMessage>
+void CheckReadBack(const TMessage& original, const std::string& sWritten, const NHTTP::SMessageLimits& limits,
+                   std::uint32_t nMethod) {
+  TMessage again;
+  again.SetLimits(limits);
+  if constexpr (std::is_same_v<TMessage, NHTTP::CHTTPAnswer>) {
+    again.SetRequestMethod(nMethod);
+    Check(again.nParse(std::string_view(sWritten)) == 0);
+    Check(again.nStatusCode() == original.nStatusCode());
+  } else {
+    Check(again.nParse(std::string_view(sWritten)) == 0);
+    Check(again.sMethod() == original.sMethod());
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
   if (nSize == 0) return 0;
@@ -21,19 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     request.SetLimits(limits);
     if (request.nParse(s) == 0) {
       std::string sOut;
-      if (request.nWrite(CHostVariant(), sOut) == 0) {
-        NHTTP::CHTTPRequest again;
-        again.nParse(sOut);
-      }
+      if (request.nWrite(CHostVariant(), sOut) == 0) CheckReadBack(request, sOut, limits, 0);
     }
   } else {
+    std::uint32_t nMethod = (pData[0] & 2) ? NHTTP::kMethodHead : NHTTP::kMethodGet;
     NHTTP::CHTTPAnswer answer;
     answer.SetLimits(limits);
-    answer.SetRequestMethod((pData[0] & 2) ? NHTTP::kMethodHead : NHTTP::kMethodGet);
+    answer.SetRequestMethod(nMethod);
     if (answer.nParse(s) == 0) {
       (void)answer.vContent();
       std::string sOut;
-      answer.nWrite(CHostVariant(), sOut);
+      // (Informational answers have no body of their own to frame.)
+      if (answer.nWrite(CHostVariant(), sOut) == 0 && answer.nStatusCode() >= 200 &&
+          answer.nStatusCode() <= 599)
+        CheckReadBack(answer, sOut, limits, nMethod);
     }
   }
   return 0;

@@ -32,17 +32,40 @@ harness_sources() {  # harness_sources HARNESS
   done
 }
 
+# Flags of the libraries a harness links: "// fuzz-pkg:" names pkg-config
+# packages, "// fuzz-link:" gives -l options as they stand.
+harness_flags() {  # harness_flags HARNESS cflags|libs
+  local pkgs links
+  pkgs=$(grep '^// fuzz-pkg:' "$1" | sed 's|^// fuzz-pkg:||' | tr '\n' ' ') || true
+  if [ -n "${pkgs// /}" ]; then pkg-config --"$2" $pkgs; fi
+  if [ "$2" = libs ]; then
+    links=$(grep '^// fuzz-link:' "$1" | sed 's|^// fuzz-link:||' | tr '\n' ' ') || true
+    for token in $links; do [[ "$token" =~ ^-l[A-Za-z0-9_+.-]+$ ]] && printf '%s\n' "$token"; done
+  fi
+  return 0
+}
+
+# The string table, for harnesses that reach the module's messages.
+generate_messages() {
+  local inputs
+  inputs=$(printf '%s;' "$ROOT"/src/resources/messages/*.tsv)
+  mkdir -p "$OUT/generated"
+  cmake "-DOUT=$OUT/generated/messages.cpp" "-DIN=${inputs%;}" -P "$ROOT/cmake/gen_messages.cmake" >/dev/null
+}
+
 build() {  # build NAME HARNESS
   local name=$1 harness=$2 sources=()
   local pattern f
   while read -r pattern; do
     for f in $ROOT/$pattern; do [ -f "$f" ] && sources+=("$f"); done
   done < <(harness_sources "$harness")
+  # shellcheck disable=SC2046
   "$CXX" -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
-    -fno-sanitize-recover=undefined -I"$ROOT/src" -I"$ROOT/include" \
-    "$harness" "${sources[@]}" -o "$OUT/$name"
+    -fno-sanitize-recover=undefined -I"$ROOT/src" -I"$ROOT/include" $(harness_flags "$harness" cflags) \
+    "$harness" "${sources[@]}" $(harness_flags "$harness" libs) -o "$OUT/$name"
 }
 
+generate_messages
 status=0
 for harness in fuzz/*_fuzz.cpp; do
   [ -e "$harness" ] || continue

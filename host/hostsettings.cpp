@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +23,17 @@ bool bOwnerOnly(const std::string& sPath) {
   return stat(sPath.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
+bool bIsSettingName(const std::string& s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s)
+    if (!std::isalnum(c) && c != '_' && c != '.' && c != '-') return false;
+  return true;
+}
+
 }  // namespace
 
 bool CHostSettings::bIsSecretKey(const std::string& sKey) {
-  for (const char* psz : {"SECRET", "APIKEY", "PASSWORD", "_KEY"})
+  for (const char* psz : {"SECRET", "APIKEY", "PASSWORD", "_KEY", "_PIN"})
     if (sKey.find(psz) != std::string::npos) return true;
   return false;
 }
@@ -39,11 +47,18 @@ bool CHostSettings::bLoadFile(const std::string& sPath, std::string* pError) {
   bool bPrivate = bOwnerOnly(sPath);
   std::map<std::string, std::string> map;
   std::string sLine;
+  int nLine = 0;
   while (std::getline(in, sLine)) {
+    ++nLine;
     std::string s = sTrim(sLine);
+    if (s.empty() || s[0] == '#') continue;
     std::size_t nEq = s.find('=');
-    if (s.empty() || s[0] == '#' || nEq == std::string::npos) continue;
-    std::string sKey = sTrim(s.substr(0, nEq));
+    std::string sKey = nEq == std::string::npos ? "" : sTrim(s.substr(0, nEq));
+    // Anything else than name=value (a binary file, a stray line) is a mistake worth telling.
+    if (!bIsSettingName(sKey) || s.find('\0') != std::string::npos) {
+      if (pError) *pError = sPath + ":" + std::to_string(nLine) + ": not a NAME=value line";
+      return false;
+    }
     if (!bPrivate && bIsSecretKey(sKey)) {
       std::fprintf(stderr, "settings: %s ignored: %s is readable by others (chmod 600)\n", sKey.c_str(),
                    sPath.c_str());

@@ -30,6 +30,9 @@ CStandInHost::~CStandInHost() {
 
 void CStandInHost::Record(std::uint32_t nSlot) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  // A long-running host (quirn, a day of orders) keeps only the latest calls.
+  if (m_aCalls.size() >= 2 * kMaxRecordedCalls)
+    m_aCalls.erase(m_aCalls.begin(), m_aCalls.begin() + static_cast<std::ptrdiff_t>(kMaxRecordedCalls));
   m_aCalls.push_back(nSlot);
 }
 

@@ -81,8 +81,10 @@ class CStandInHost : public IHostServices {
   using FnProgress = std::function<void(const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal)>;
   void SetProgressSink(FnProgress fn);
 
+  // The recorded calls, oldest first: at least the latest kMaxRecordedCalls.
   std::vector<std::uint32_t> aCalls() const;
   void ClearCalls();
+  static constexpr std::size_t kMaxRecordedCalls = 4096;
 
  private:
   void Record(std::uint32_t nSlot);

@@ -2,6 +2,7 @@
 // Texts are in the host's ANSI code page. Every bExecute_ operation returns
 // true on success and otherwise leaves an error-form value in pResult.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,18 @@ inline constexpr std::uint32_t kEbicsKeyAuthentication = 1;  // subscriber X002
 inline constexpr std::uint32_t kEbicsKeyEncryption = 2;      // subscriber E002
 inline constexpr std::uint32_t kEbicsKeyBankAuthentication = 3;
 inline constexpr std::uint32_t kEbicsKeyBankEncryption = 4;
+
+// Takes the order data of a download before the bank is told they arrived.
+// The data are the bank's bytes, decrypted and inflated, before any code-page
+// conversion. Returning false keeps them at the bank (a negative receipt) and
+// fails the order with the reason given in *pError.
+class IEBICSDataSink {
+ public:
+  virtual bool bTakeOrderData(const char* pData, std::size_t nSize, std::string* pError) = 0;
+
+ protected:
+  ~IEBICSDataSink() = default;
+};
 
 class IEBICS {
  public:
@@ -41,7 +54,8 @@ class IEBICS {
   virtual std::string sGetKeyDigest(std::uint32_t nSelector, bool bCertificateDigest) = 0;
   virtual bool bIsPublicKeyOnly(std::uint32_t nSelector) = 0;
   virtual std::string sGetKeyPem(std::uint32_t nSelector) = 0;
-  virtual void GetKeyModulusExponent(std::uint32_t nSelector, std::string* pExponent, std::string* pModulus) = 0;
+  virtual void GetKeyModulusExponent(std::uint32_t nSelector, std::string* pExponent,
+                                     std::string* pModulus) = 0;
   virtual bool bIsOrderTypeSupported(const char* pszOrderType) = 0;
   virtual bool bExecute_HEV(bool bRaw, CHostVariant* pResult) = 0;
   virtual bool bExecute_INI(bool bCertificate, CHostVariant* pResult) = 0;
@@ -62,7 +76,8 @@ class IEBICS {
                             const char* pszServiceOption, const SSystemTime* pStart, const SSystemTime* pEnd,
                             CHostVariant* pResult) = 0;
   virtual bool bExecute_Download(const char* pszOrderType, const char* pszOrderAttribute,
-                                 const char* pszOrderParamsXml, const char* pszIgnored, CHostVariant* pResult) = 0;
+                                 const char* pszOrderParamsXml, const char* pszIgnored,
+                                 CHostVariant* pResult) = 0;
   virtual bool bExecute_FUL(const char* pszFileFormat, const char* pszCountryCode, const char* pszData,
                             const char* pszOrderType, CHostVariant* pResult) = 0;
   virtual void SetSignaturePin(const char* pszPin) = 0;
@@ -70,11 +85,30 @@ class IEBICS {
                             const char* pszMsgVersion, const char* pszMsgVariant, const char* pszMsgFormat,
                             const char* pszServiceOption, const SSystemTime* pStart, const SSystemTime* pEnd,
                             CHostVariant* pResult) = 0;
-  virtual bool bExecute_PUB(CHostVariant* pNewSignatureCertificate, bool bCertificate, CHostVariant* pResult) = 0;
+  virtual bool bExecute_PUB(CHostVariant* pNewSignatureCertificate, bool bCertificate,
+                            CHostVariant* pResult) = 0;
   virtual ~IEBICS() = default;  // slot 44
   // Appended after the last slot: an EBICS 3.0 upload with BTU order parameters.
-  virtual bool bExecute_BTUFile(const char* pszServiceName, const char* pszScope, const char* pszServiceOption,
-                                const char* pszMsgName, const char* pszMsgVersion, const char* pszMsgVariant,
-                                const char* pszMsgFormat, const char* pszFileName, const char* pszData,
+  // The data are bytes (a byte buffer, a file value or a text, taken with its
+  // length); empty data are refused.
+  virtual bool bExecute_BTUFile(const char* pszServiceName, const char* pszScope,
+                                const char* pszServiceOption, const char* pszMsgName,
+                                const char* pszMsgVersion, const char* pszMsgVariant,
+                                const char* pszMsgFormat, const char* pszFileName, const CHostVariant* pData,
                                 CHostVariant* pResult) = 0;
+  // FUL with data of any bytes, in the forms bExecute_BTUFile takes.
+  virtual bool bExecute_FULData(const char* pszFileFormat, const char* pszCountryCode,
+                                const CHostVariant* pData, const char* pszOrderType,
+                                CHostVariant* pResult) = 0;
+  // Any upload order by name: the order attribute ("OZHNN" when empty), the
+  // order parameters as an XML fragment (an empty StandardOrderParams when
+  // empty) and the data as above. The result is the TransactionID.
+  virtual bool bExecute_Upload(const char* pszOrderType, const char* pszOrderAttribute,
+                               const char* pszOrderParamsXml, const CHostVariant* pData,
+                               CHostVariant* pResult) = 0;
+  // The sink that takes the data of later downloads (null: none). Not owned.
+  virtual void SetDataSink(IEBICSDataSink* pSink) = 0;
+  // What the last order succeeded with but wants the user to know (for example
+  // a receipt the bank did not confirm); empty when there is nothing.
+  virtual std::string sGetLastWarning() = 0;
 };

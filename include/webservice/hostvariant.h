@@ -177,10 +177,11 @@ class CHostVariant {
     s.clear();
     char buf[64];
     switch (m_nTag) {
-      case HV_PSZ:
+      case HV_PSZ: s = pszText(); return true;
+      // Texts held with their length keep every byte, NUL included.
       case HV_TEXT:
-      case HV_ELEMTEXT:
-      case HV_STRINGOBJ: s = pszText(); return true;
+      case HV_ELEMTEXT: s = m_s; return true;
+      case HV_STRINGOBJ: if (m_pStr) s = *m_pStr; return true;
       case HV_INT32:
       case HV_INT64: s = std::to_string(static_cast<std::int64_t>(m_n)); return true;
       case HV_UINT32:

@@ -3,6 +3,7 @@
 #include "crypto/aes.h"
 #include "crypto/base64.h"
 #include "crypto/compress.h"
+#include "crypto/ebicskeydigest.h"
 #include "crypto/rsa.h"
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicserrors.h"
@@ -19,10 +20,14 @@ constexpr const char* kFnGetOrderData = "CEBICS::_bGetOrderData";
 constexpr const char* kFnGetXmlOrderData = "CEBICS::_bGetXMLOrderData";
 constexpr const char* kSettingMaxOrderData = NSettings::kEbicsMaxOrderData;
 
-// Digests in base64 compare by their bytes (line breaks and padding aside).
-bool bSameDigest(const std::string& sA, const std::string& sB) {
-  std::string a, b;
-  return NCrypto::bBase64Decode(sA, a) && NCrypto::bBase64Decode(sB, b) && !a.empty() && a == b;
+// A digest that names this key: SHA-256 of its certificate, or of its
+// exponent and modulus.
+bool bNamesKey(const std::string& sDigest, const SKeyPair& key) {
+  std::string sReceived;
+  if (!NCrypto::bBase64Decode(sDigest, sReceived) || sReceived.empty()) return false;
+  if (key.pCertificate && sReceived == NCrypto::sEbicsCertificateDigest(*key.pCertificate)) return true;
+  NCrypto::CPublicKey pub;
+  return key.bPublicKey(pub) && sReceived == NCrypto::sEbicsPublicKeyDigest(pub);
 }
 
 }  // namespace
@@ -123,9 +128,11 @@ bool CEBICS::_bGetOrderData(NXml::CXmlDocument& response, const SResponseView& v
     SetFormatError(vResult, kFnGetOrderData);
     return false;
   }
-  // The bank must have encrypted for our own E002 key.
+  // The bank must have encrypted for our own E002 key. Banks name it by the
+  // certificate's digest or by the exponent/modulus digest, whatever the
+  // version: either names this key and no other.
   const SKeyPair& own = m_encCert.bLoaded() ? m_encCert : m_authCert;
-  if (!bSameDigest(sDigest, sKeyDigest(own, "base64", false))) {
+  if (!bNamesKey(sDigest, own)) {
     SetFormatError(vResult, kFnGetOrderData);
     return false;
   }

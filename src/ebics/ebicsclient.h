@@ -116,8 +116,14 @@ class CEBICS final : public IEBICS {
   ~CEBICS() override;
   bool bExecute_BTUFile(const char* pszServiceName, const char* pszScope, const char* pszServiceOption,
                         const char* pszMsgName, const char* pszMsgVersion, const char* pszMsgVariant,
-                        const char* pszMsgFormat, const char* pszFileName, const char* pszData,
+                        const char* pszMsgFormat, const char* pszFileName, const CHostVariant* pData,
                         CHostVariant* pResult) override;
+  bool bExecute_FULData(const char* pszFileFormat, const char* pszCountryCode, const CHostVariant* pData,
+                        const char* pszOrderType, CHostVariant* pResult) override;
+  bool bExecute_Upload(const char* pszOrderType, const char* pszOrderAttribute, const char* pszOrderParamsXml,
+                       const CHostVariant* pData, CHostVariant* pResult) override;
+  void SetDataSink(IEBICSDataSink* pSink) override { m_pSink = pSink; }
+  std::string sGetLastWarning() override { return m_sLastWarning; }
 
   // --- Protocol version switches ------------------------------------------------
   const std::string& sVersion() const { return m_sVersion; }
@@ -201,7 +207,10 @@ class CEBICS final : public IEBICS {
   bool _bVerifXMLSigned(const std::string& sResponse, CHostVariant& vResult);
   std::uint64_t nMaxOrderData() const;
 
-  // Return codes (ebicsreturncode.cpp).
+  // Return codes (ebicsreturncode.cpp): the parse and the check of _bReturnCodeOk, apart.
+  bool _bParseResponse(const std::string& sResponse, NXml::CXmlDocument& doc, CHostVariant& vResult);
+  bool _bCheckReturnCodes(NXml::CXmlDocument& doc, const char* pszElement, long& nCode,
+                          CHostVariant& vResult);
   bool __bReturnCodeOk(NXml::CXmlDocument& doc, const char* pszElement, long& nCode, bool& bDone,
                        CHostVariant& vResult);
 
@@ -228,6 +237,15 @@ class CEBICS final : public IEBICS {
   bool _bUpload(SUpload& up, CHostVariant& vResult);
   bool _bUploadSegments(const std::string& sOrderData, std::size_t nCount, const std::string& sTransactionId,
                         CHostVariant& vResult);
+  bool bFulUpload(const char* pszFileFormat, const char* pszCountryCode, std::string sData,
+                  const char* pszOrderType, CHostVariant& vResult);
+  // H003 numbers its orders (ebicsorderid.cpp): the next OrderID of this
+  // host and partner, kept in a file beside the bank keys.
+  bool bNextOrderId(std::string& sOrderId, CHostVariant& vResult);
+  std::string sOrderIdFolder() const;
+  // Bank key files (ebicsbankkeys.cpp): a pair left half replaced by an
+  // interrupted save is completed before it is read.
+  bool bCompletePendingKeyPair(const std::string& sDirectory, std::string& sReason) const;
 
   std::atomic<std::uint32_t> m_nRef{0};
   IHostObject* m_pHost;
@@ -253,6 +271,11 @@ class CEBICS final : public IEBICS {
   std::string m_sFixedTimestamp;
   std::size_t m_nUploadSegment = 1048576;
   std::function<void(const std::string&)> m_fnPostObserver;
+  IEBICSDataSink* m_pSink = nullptr;
+  std::string m_sLastWarning;
+  std::string m_sKeyDirectory;    // as given to LoadBankKeys
+  std::string m_sOrderId;         // H003: the OrderID of the upload being built
+  bool m_bAnswerUnknown = false;  // the last signed exchange was posted but got no trusted answer
 };
 
 }  // namespace NEbics

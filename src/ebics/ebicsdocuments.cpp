@@ -138,7 +138,7 @@ void CEBICS::AddOrderDetails(CXmlDocument& doc, const std::string& sOrderType,
     return;
   }
   Child(doc, "OrderType", sOrderType);
-  if (bVersionAtMostH003()) Child(doc, "OrderID", "A000");
+  if (bVersionAtMostH003()) Child(doc, "OrderID", m_sOrderId.empty() ? "A000" : m_sOrderId);
   Child(doc, "OrderAttribute", sAttribute);
 }
 

@@ -94,14 +94,9 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
   std::string sScratch;
   std::string_view svFirst =
       seg.iOrderData ? initial.svGetData(seg.iOrderData, sScratch) : std::string_view();
-  std::string sCollected;
-  // Segments come alike in size: room for all that are announced, within the
-  // order data limit (pages are only used as segments arrive).
-  if (!svFirst.empty())
-    sCollected.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(nMaxOrderData() / svFirst.size(), static_cast<std::uint64_t>(nAnnounced)) *
-        svFirst.size()));
-  sCollected += svFirst;
+  // Grows with the segments that arrive: the count the bank announces
+  // reserves nothing.
+  std::string sCollected(svFirst);
   CHostVariant vOutcome;  // error of the data part; the receipt is sent anyway
   NHostBridge::ReportProgress("download", 1, static_cast<std::uint64_t>(nAnnounced));
   for (long nSegment = 1; !seg.bLast && vOutcome.bIsEmpty();) {
@@ -131,6 +126,13 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
   std::string sData;
   if (vOutcome.bIsEmpty()) _bGetOrderData(initial, initialView, sCollected, sData, vOutcome);
   std::string().swap(sCollected);  // the order data is inflated: its encoded form can go
+  // The host stores the data before the bank hears they arrived: what it
+  // cannot store stays at the bank.
+  if (vOutcome.bIsEmpty() && m_pSink) {
+    std::string sWhy;
+    if (!m_pSink->bTakeOrderData(sData.data(), sData.size(), &sWhy))
+      SetMessageError(vOutcome, kMsgDataNotStored, sWhy);
+  }
   CXmlDocument receipt, receiptResponse;
   // A negative receipt keeps data we could not use available at the bank.
   BuildReceipt(receipt, sTransactionId, vOutcome.bIsEmpty());
@@ -141,10 +143,10 @@ bool CEBICS::_bDownloadTransaction(CXmlDocument& response, SResponseView view, b
     vResult = vOutcome;
     return false;
   }
-  if (!bReceiptOk) {
-    vResult = vReceipt;
-    return false;
-  }
+  // The data were verified and acknowledged: the bank may count them as
+  // delivered whatever became of its answer, so they are handed over.
+  if (!bReceiptOk)
+    m_sLastWarning = NHostBridge::sMessageText(kMsgReceiptUnconfirmed, vReceipt.sErrorMessage().c_str());
   vResult.SetText(bXml ? NText::Utf8ToAnsi(sData) : std::move(sData));
   return true;
 }
@@ -261,6 +263,7 @@ bool CEBICS::bExecute_HKD(bool, CHostVariant* pResult) {
 // Every download starts alike: the keys, then an Initialisation request with its OrderDetails.
 bool CEBICS::bStartDownload(CXmlDocument& request, const std::string& sOrderType,
                             const std::string& sAttribute, CHostVariant& vResult) {
+  m_sLastWarning.clear();
   if (!bLoadAllKeys(vResult)) return false;
   BuildInitialisation(request, nullptr);
   AddOrderDetails(request, sOrderType, sAttribute);

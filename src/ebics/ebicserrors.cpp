@@ -1,5 +1,6 @@
 #include "ebics/ebicserrors.h"
 
+#include "foundation/codepage.h"
 #include "hostbridge/hostbridge.h"
 
 namespace NEbics {
@@ -21,8 +22,11 @@ std::string FormatThreeInserts(std::uint32_t nMessage, const std::string& s1, co
 
 void SetToolkitError(CHostVariant& vResult, std::uint32_t nMessage, const std::string& sToolkitText,
                      const char* pszFunction, int nPosition) {
-  vResult.SetError(kErrEbics, FormatThreeInserts(nMessage, sToolkitText, pszFunction,
-                                                 std::to_string(nPosition), "%3!d!", false));
+  // The toolkit speaks UTF-8; messages are in the host's code page, and a
+  // text left in UTF-8 would be converted a second time on its way out.
+  std::string sText = NText::IsValidUtf8(sToolkitText) ? NText::Utf8ToAnsi(sToolkitText) : sToolkitText;
+  vResult.SetError(
+      kErrEbics, FormatThreeInserts(nMessage, sText, pszFunction, std::to_string(nPosition), "%3!d!", false));
 }
 
 void SetServerCodeError(CHostVariant& vResult, std::uint32_t nMessage, long nCode, const std::string& sReport,

@@ -30,7 +30,15 @@ inline constexpr std::uint32_t kMsgFulNeedsBtu = 8596;       // FUL asked under 
 inline constexpr std::uint32_t kMsgDownloadTooLarge = 8597;  // %1 limit in bytes
 inline constexpr std::uint32_t kMsgTooManySegments = 8598;   // %1!d! announced count
 inline constexpr std::uint32_t kMsgNoBankEncryptionKey = 8599;
-inline constexpr std::uint32_t kMsgFileError = 8590;  // %1 file name, %2 system error text
+inline constexpr std::uint32_t kMsgFileError = 8590;           // %1 file name, %2 system error text
+inline constexpr std::uint32_t kMsgDataNotStored = 8580;       // %1 the host's reason
+inline constexpr std::uint32_t kMsgReceiptUnconfirmed = 8581;  // %1 the receipt's error
+inline constexpr std::uint32_t kMsgMayBeAccepted = 8582;       // %1 the last segment's error
+inline constexpr std::uint32_t kMsgNoUploadData = 8583;
+inline constexpr std::uint32_t kMsgUploadDataForm = 8584;
+inline constexpr std::uint32_t kMsgOrderIdFile = 8585;     // %1 file name, %2 reason
+inline constexpr std::uint32_t kMsgKeyPairPending = 8586;  // %1 folder, %2 reason
+inline constexpr std::uint32_t kMsgBadPartnerId = 8587;    // %1 PartnerID
 
 // 8568 / 8591: toolkit failure at a fixed position of a function.
 void SetToolkitError(CHostVariant& vResult, std::uint32_t nMessage, const std::string& sToolkitText,

@@ -1,11 +1,10 @@
 #include "ebics/ebicsfactory.h"
 
-#include <new>
-
-#include "ebics/ebicsclient.h"
+#include "ebics/ebicsboundary.h"
 
 namespace NEbics {
 
-IEBICS* pCreateEbicsClient(IHostObject* pHost) { return new (std::nothrow) CEBICS(pHost); }
+// The host gets the client behind its guard: no exception crosses the module's edge.
+IEBICS* pCreateEbicsClient(IHostObject* pHost) { return pNewGuardedClient(pHost); }
 
 }  // namespace NEbics

@@ -3,6 +3,7 @@
 // bare RSA public key; and the key operations by selector.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -33,13 +34,24 @@ void Wipe(std::string& s) {
 }
 
 // Reads a whole file; false with the system's reason.
+// A directory opens like a file here, and reading it then throws.
 bool bReadFile(const std::string& sPath, std::vector<std::uint8_t>& ab, std::string& sReason) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(sPath, ec)) {
+    sReason = std::strerror(EISDIR);
+    return false;
+  }
   std::ifstream f(sPath, std::ios::binary);
   if (!f) {
     sReason = std::strerror(errno);
     return false;
   }
-  ab.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  try {
+    ab.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    sReason = std::strerror(errno ? errno : EIO);
+    return false;
+  }
   if (f.bad()) {
     sReason = std::strerror(errno);
     return false;

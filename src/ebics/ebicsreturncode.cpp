@@ -91,15 +91,17 @@ bool CEBICS::__bReturnCodeOk(NXml::CXmlDocument& doc, const char* pszElement, lo
   return false;
 }
 
-bool CEBICS::_bReturnCodeOk(const std::string& sResponse, const char* pszElement, NXml::CXmlDocument& doc,
-                            long& nCode, CHostVariant& vResult) {
+bool CEBICS::_bParseResponse(const std::string& sResponse, NXml::CXmlDocument& doc, CHostVariant& vResult) {
   doc = NXml::CXmlDocument();
   doc.SetDocFlags(NXml::kDocIgnorePrefix);
+  if (doc.SetDocument(std::string_view(sResponse), NXml::kCodePageUtf8)) return true;
+  SetFormatError(vResult, kFnReturnCodeOk);
+  return false;
+}
+
+bool CEBICS::_bCheckReturnCodes(NXml::CXmlDocument& doc, const char* pszElement, long& nCode,
+                                CHostVariant& vResult) {
   nCode = 0;
-  if (!doc.SetDocument(std::string_view(sResponse), NXml::kCodePageUtf8)) {
-    SetFormatError(vResult, kFnReturnCodeOk);
-    return false;
-  }
   bool bDone = false;
   if (pszElement) return __bReturnCodeOk(doc, pszElement, nCode, bDone, vResult);
   for (const char* pszName : {"mutable", "body"}) {
@@ -107,6 +109,12 @@ bool CEBICS::_bReturnCodeOk(const std::string& sResponse, const char* pszElement
     if (bDone) return true;
   }
   return true;
+}
+
+bool CEBICS::_bReturnCodeOk(const std::string& sResponse, const char* pszElement, NXml::CXmlDocument& doc,
+                            long& nCode, CHostVariant& vResult) {
+  nCode = 0;
+  return _bParseResponse(sResponse, doc, vResult) && _bCheckReturnCodes(doc, pszElement, nCode, vResult);
 }
 
 }  // namespace NEbics

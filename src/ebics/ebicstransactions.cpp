@@ -39,29 +39,38 @@ bool bSignedPlacesCovered(CXmlDocument& doc, const SResponseView& view) {
 bool CEBICS::_bSignedExchange(CXmlDocument& request, bool bVerify, CXmlDocument& response,
                               SResponseView& view, long& nCode, CHostVariant& vResult) {
   nCode = 0;
+  m_bAnswerUnknown = false;
   std::string sRoot = request.GetTagName(nRootElement(request));
   std::string sSigned = _sSignXML(sDocumentUtf8(request), sRoot, vResult);
   if (sSigned.empty()) return false;
+  m_bAnswerUnknown = true;
   std::string sResponse = __sPost(sSigned, vResult);
   if (sResponse.empty()) return false;
-  bool bCodeOk = _bReturnCodeOk(sResponse, nullptr, response, nCode, vResult);
-  bool bViewOk = bReadResponseView(response, view);
-  if (!bCodeOk) return false;
-  if (!bViewOk) {
+  // Not an EBICS answer at all (a maintenance page, half a document): a format error.
+  if (!_bParseResponse(sResponse, response, vResult)) return false;
+  if (!bReadResponseView(response, view)) {
     SetFormatError(vResult, kFnReturnCodeOk);
     return false;
   }
-  if (!bVerify || !m_bankAuth.bLoaded()) return true;
-  if (!_bVerifXMLSigned(sResponse, vResult)) return false;
+  // The signature comes before the return codes: an unsigned "no data"
+  // (090005) or "resume from" (061101) would otherwise steer the order.
+  bool bVerified = bVerify && m_bankAuth.bLoaded();
+  if (bVerified && !_bVerifXMLSigned(sResponse, vResult)) return false;
   // The values read later must lie inside what the signature covers.
-  if (!bSignedPlacesCovered(response, view)) {
+  if (bVerified && !bSignedPlacesCovered(response, view)) {
     SetFormatError(vResult, "CEBICS::_bVerifXMLSigned");
     return false;
   }
-  return true;
+  long nRead = 0;
+  bool bCodeOk = _bCheckReturnCodes(response, nullptr, nRead, vResult);
+  nCode = nRead;
+  // A parsed answer whose signature held (or needs none) tells what the bank did.
+  if (nRead != 0 || bCodeOk) m_bAnswerUnknown = false;
+  return bCodeOk;
 }
 
 bool CEBICS::_bUnsignedKeyExchange(CXmlDocument& request, CHostVariant& vResult) {
+  m_sLastWarning.clear();
   std::string sResponse = __sPost(sDocumentUtf8(request), vResult);
   if (sResponse.empty()) return false;
   CXmlDocument response;
@@ -72,6 +81,7 @@ bool CEBICS::_bUnsignedKeyExchange(CXmlDocument& request, CHostVariant& vResult)
 bool CEBICS::bExecute_HEV(bool bRaw, CHostVariant* pResult) {
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
+  m_sLastWarning.clear();
   CXmlDocument request;
   BuildHev(request);
   std::string sResponse = __sPost(sDocumentUtf8(request), vResult);
@@ -184,6 +194,7 @@ bool CEBICS::bInstallHpbKey(const std::string& sCert, const std::string& sKeyVal
 bool CEBICS::bExecute_HPB(CHostVariant* pResult) {
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
+  m_sLastWarning.clear();
   if (!_bLoadCertificat(false, vResult) || !_bLoadCertificat(true, vResult)) return false;
   if (!bCheckHostIdForFiles(vResult)) return false;
   CXmlDocument request, response, data;

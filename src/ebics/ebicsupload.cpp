@@ -2,8 +2,12 @@
 // travel signed (A005), compressed and encrypted, in segments of 1 MiB of
 // base64 text; a bank that lost track answers 061101 and names a segment to
 // resume from.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "crypto/random.h"
 #include "ebics/ebicsclient.h"
@@ -31,13 +35,58 @@ bool bStartsWithNoCase(const std::string& s, const char* pszPrefix) {
          NText::EqualsNoCase(std::string_view(s).substr(0, sPrefix.size()), sPrefix);
 }
 
+constexpr std::string_view kPainDropped = "\r\n\t";
+
 // pain.* files travel in UTF-8 on one line: the bank's parser and the
 // signature see the same bytes whatever line ends the host used. The host's
 // text is read in place, as it may be a file of some hundred megabytes.
 std::string sPreparedOrderData(const char* pszData, bool bPain) {
   std::string_view sData = pszData ? pszData : "";
   if (!bPain) return std::string(sData);
-  return NText::AnsiToUtf8Dropping(sData, "\r\n\t");
+  return NText::AnsiToUtf8Dropping(sData, kPainDropped);
+}
+
+// Bytes handed over with their length go as they are: a pain file in UTF-8
+// only loses its line ends, and anything else (a ZIP container, a file in
+// another code page) is not touched.
+std::string sPreparedOrderBytes(std::string sData, bool bPain) {
+  if (!bPain || sData.find('\0') != std::string::npos || !NText::IsValidUtf8(sData)) return sData;
+  std::erase_if(sData, [](char c) { return kPainDropped.find(c) != std::string_view::npos; });
+  return sData;
+}
+
+// The data of an upload as bytes: a byte buffer, a file value (read when not
+// loaded yet) or a text with its length.
+bool bUploadBytes(const CHostVariant* pData, std::string& sOut, CHostVariant& vResult) {
+  sOut.clear();
+  if (!pData || pData->bIsEmpty()) {
+    SetMessageError(vResult, kMsgNoUploadData);
+    return false;
+  }
+  if (pData->bIsBytes() || (pData->bIsFile() && pData->bFileLoaded())) {
+    sOut.assign(pData->abBytes().begin(), pData->abBytes().end());
+  } else if (pData->bIsFile()) {
+    std::ifstream in(pData->sFileName(), std::ios::binary);
+    if (!in) {
+      SetMessageError(vResult, kMsgFileError, pData->sFileName(), std::strerror(errno));
+      return false;
+    }
+    sOut.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      SetMessageError(vResult, kMsgFileError, pData->sFileName(), std::strerror(errno));
+      return false;
+    }
+  } else if (pData->bIsTextForm()) {
+    sOut = pData->sText();
+  } else {
+    SetMessageError(vResult, kMsgUploadDataForm);
+    return false;
+  }
+  if (sOut.empty()) {
+    SetMessageError(vResult, kMsgNoUploadData);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -49,16 +98,25 @@ long nResumeIndex(long nNamedSegment, std::size_t nCount) {
   return nNamedSegment - 1;
 }
 
+namespace {
+void SetMayBeAccepted(CHostVariant& vResult) {
+  std::uint32_t dwCode = vResult.bIsError() ? vResult.dwErrorCode() : kErrEbics;
+  vResult.SetError(dwCode, NHostBridge::sMessageText(kMsgMayBeAccepted, vResult.sErrorMessage().c_str()));
+}
+}  // namespace
+
 struct CEBICS::SUpload {
   std::string sOrderType, sAttribute;
-  std::function<void(CXmlDocument&)> addParams;  // at the OrderDetails position
-  std::string sOrderData;                        // the data signed (and sent unless bSignatureOnly)
+  // At the OrderDetails position; false (with the error) when they cannot be added.
+  std::function<bool(CXmlDocument&, CHostVariant&)> addParams;
+  std::string sOrderData;  // the data signed (and sent unless bSignatureOnly)
   std::string sSignerUserId;
   bool bSignatureOnly = false;  // SPR: no OrderData, no segments
   bool bFixedOneSegment = false;
 };
 
 bool CEBICS::_bUpload(SUpload& up, CHostVariant& vResult) {
+  m_sLastWarning.clear();
   std::string sUserSignature = sUserSignatureData(up.sOrderData, up.sSignerUserId, vResult);
   if (sUserSignature.empty()) return false;
   std::string sKey = NCrypto::sRandom16();
@@ -71,10 +129,13 @@ bool CEBICS::_bUpload(SUpload& up, CHostVariant& vResult) {
   std::size_t nCount = up.bSignatureOnly     ? 0
                        : up.bFixedOneSegment ? 1
                                              : (sOrderData.size() + m_nUploadSegment - 1) / m_nUploadSegment;
+  // H003 banks refuse an OrderID they have seen from this partner.
+  if (bVersionAtMostH003() && !bNextOrderId(m_sOrderId, vResult)) return false;
   CXmlDocument request;
   BuildInitialisation(request, std::to_string(nCount).c_str());
   AddOrderDetails(request, up.sOrderType, up.sAttribute);
-  up.addParams(request);
+  m_sOrderId.clear();
+  if (!up.addParams(request, vResult)) return false;
   request.RestorePosition("body");
   Enter(request, "DataTransfer");
   Enter(request, "DataEncryptionInfo");
@@ -95,7 +156,11 @@ bool CEBICS::_bUpload(SUpload& up, CHostVariant& vResult) {
   CXmlDocument response;
   SResponseView view;
   long nCode = 0;
-  if (!_bSignedExchange(request, true, response, view, nCode, vResult)) return false;
+  if (!_bSignedExchange(request, true, response, view, nCode, vResult)) {
+    // Without segments the Initialisation is the whole order.
+    if (nCount == 0 && m_bAnswerUnknown) SetMayBeAccepted(vResult);
+    return false;
+  }
   bool bDuplicate = false;
   std::string sTransactionId = sUniqueChildText(response, view.iStatic, "TransactionID", bDuplicate);
   if (nCount > 0 && !_bUploadSegments(sOrderData, nCount, sTransactionId, vResult)) return false;
@@ -122,6 +187,8 @@ bool CEBICS::_bUploadSegments(const std::string& sOrderData, std::size_t nCount,
       NHostBridge::ReportProgress("upload", i, nCount);
       continue;
     }
+    // No verified answer to the last segment: the bank may hold the whole order.
+    if (i + 1 == nCount && m_bAnswerUnknown) SetMayBeAccepted(vResult);
     if (nCode != kRecoverySync || nResumptions >= kMaxResumptions) return false;
     bool bDuplicate = false;
     std::string sNamed = sUniqueChildText(response, view.iMutable, "SegmentNumber", bDuplicate);
@@ -137,8 +204,29 @@ bool CEBICS::bExecute_FUL(const char* pszFileFormat, const char* pszCountryCode,
                           const char* pszOrderType, CHostVariant* pResult) {
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
+  bool bPain = bStartsWithNoCase(sText(pszFileFormat), "pain.");
+  return bFulUpload(pszFileFormat, pszCountryCode, sPreparedOrderData(pszData, bPain), pszOrderType, vResult);
+}
+
+bool CEBICS::bExecute_FULData(const char* pszFileFormat, const char* pszCountryCode,
+                              const CHostVariant* pData, const char* pszOrderType, CHostVariant* pResult) {
+  CHostVariant vLocal;
+  CHostVariant& vResult = pResult ? *pResult : vLocal;
+  std::string sData;
+  if (!bUploadBytes(pData, sData, vResult)) return false;
+  bool bPain = bStartsWithNoCase(sText(pszFileFormat), "pain.");
+  return bFulUpload(pszFileFormat, pszCountryCode, sPreparedOrderBytes(std::move(sData), bPain), pszOrderType,
+                    vResult);
+}
+
+bool CEBICS::bFulUpload(const char* pszFileFormat, const char* pszCountryCode, std::string sData,
+                        const char* pszOrderType, CHostVariant& vResult) {
   if (bVersionAtLeastH005()) {
     vResult.SetError(kErrEbics, NHostBridge::sMessageText(kMsgFulNeedsBtu));
+    return false;
+  }
+  if (sData.empty()) {
+    SetMessageError(vResult, kMsgNoUploadData);
     return false;
   }
   if (!__pLoadCertSignature(vResult) || !bLoadAllKeys(vResult)) return false;
@@ -147,13 +235,38 @@ bool CEBICS::bExecute_FUL(const char* pszFileFormat, const char* pszCountryCode,
   SUpload up;
   up.sOrderType = sText(pszOrderType).empty() ? "FUL" : sText(pszOrderType);
   up.sAttribute = "OZHNN";
-  up.sOrderData = sPreparedOrderData(pszData, bStartsWithNoCase(sFormat, "pain."));
+  up.sOrderData = std::move(sData);
   up.sSignerUserId = m_sUserId;
-  up.addParams = [&](CXmlDocument& doc) {
+  up.addParams = [&](CXmlDocument& doc, CHostVariant&) {
     Enter(doc, "FULOrderParams");
     Child(doc, "FileFormat", sFormat);
     if (!sCountry.empty()) doc.SetAttribute(doc.nGetChildPos(), "CountryCode", sCountry);
     Leave(doc);
+    return true;
+  };
+  return _bUpload(up, vResult);
+}
+
+bool CEBICS::bExecute_Upload(const char* pszOrderType, const char* pszOrderAttribute,
+                             const char* pszOrderParamsXml, const CHostVariant* pData,
+                             CHostVariant* pResult) {
+  CHostVariant vLocal;
+  CHostVariant& vResult = pResult ? *pResult : vLocal;
+  SUpload up;
+  if (!bUploadBytes(pData, up.sOrderData, vResult)) return false;
+  if (!__pLoadCertSignature(vResult) || !bLoadAllKeys(vResult)) return false;
+  up.sOrderType = sText(pszOrderType);
+  up.sAttribute = sText(pszOrderAttribute).empty() ? "OZHNN" : sText(pszOrderAttribute);
+  up.sSignerUserId = m_sUserId;
+  std::string sParams = sText(pszOrderParamsXml);
+  up.addParams = [&](CXmlDocument& doc, CHostVariant& v) {
+    if (sParams.empty()) {
+      Child(doc, "StandardOrderParams");
+      return true;
+    }
+    if (doc.AddSubDocument(sParams, NXml::kAddChild)) return true;
+    SetToolkitError(v, kMsgUnexpected, doc.sGetError(), "CEBICS::bExecute_Upload", 1990);
+    return false;
   };
   return _bUpload(up, vResult);
 }
@@ -169,7 +282,7 @@ bool CEBICS::bExecute_BTU(const char*, const char*, const char*, const char*, co
 
 bool CEBICS::bExecute_BTUFile(const char* pszServiceName, const char* pszScope, const char* pszServiceOption,
                               const char* pszMsgName, const char* pszMsgVersion, const char* pszMsgVariant,
-                              const char* pszMsgFormat, const char* pszFileName, const char* pszData,
+                              const char* pszMsgFormat, const char* pszFileName, const CHostVariant* pData,
                               CHostVariant* pResult) {
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
@@ -177,19 +290,22 @@ bool CEBICS::bExecute_BTUFile(const char* pszServiceName, const char* pszScope, 
     vResult.SetError(kErrEbics, NHostBridge::sMessageText(kMsgBadVersion, m_sVersion.c_str()));
     return false;
   }
+  SUpload up;
+  if (!bUploadBytes(pData, up.sOrderData, vResult)) return false;
   if (!__pLoadCertSignature(vResult) || !bLoadAllKeys(vResult)) return false;
   std::string sFileName = sText(pszFileName);
-  SUpload up;
   up.sOrderType = "BTU";
-  up.sOrderData = sPreparedOrderData(pszData, bStartsWithNoCase(sText(pszMsgName), "pain."));
+  up.sOrderData =
+      sPreparedOrderBytes(std::move(up.sOrderData), bStartsWithNoCase(sText(pszMsgName), "pain."));
   up.sSignerUserId = m_sUserId;
-  up.addParams = [&](CXmlDocument& doc) {
+  up.addParams = [&](CXmlDocument& doc, CHostVariant&) {
     Enter(doc, "BTUOrderParams");
     if (!sFileName.empty()) doc.SetAttribute(doc.nGetMainPos(), "fileName", sFileName);
     AddBtfService(doc, pszServiceName, pszScope, pszServiceOption, pszMsgName, pszMsgVersion, pszMsgVariant,
                   pszMsgFormat);
     Child(doc, "SignatureFlag");
     Leave(doc);
+    return true;
   };
   return _bUpload(up, vResult);
 }
@@ -220,7 +336,10 @@ bool CEBICS::bExecute_PUB(CHostVariant* pNewSignatureCertificate, bool bCertific
   if (up.sOrderData.empty()) return false;
   up.sSignerUserId = m_sUserId;
   up.bFixedOneSegment = true;
-  up.addParams = [](CXmlDocument& doc) { Child(doc, "StandardOrderParams"); };
+  up.addParams = [](CXmlDocument& doc, CHostVariant&) {
+    Child(doc, "StandardOrderParams");
+    return true;
+  };
   return _bUpload(up, vResult);
 }
 
@@ -234,7 +353,10 @@ bool CEBICS::bExecute_SPR(const char* pszSignatureUserId, CHostVariant* pResult)
   up.sOrderData.assign(1, ' ');  // SPR signs a single space
   up.sSignerUserId = sText(pszSignatureUserId);
   up.bSignatureOnly = true;
-  up.addParams = [](CXmlDocument& doc) { Child(doc, "StandardOrderParams"); };
+  up.addParams = [](CXmlDocument& doc, CHostVariant&) {
+    Child(doc, "StandardOrderParams");
+    return true;
+  };
   return _bUpload(up, vResult);
 }
 

@@ -286,6 +286,9 @@ bool CHTTPBase::PrepareWrite(const CHostVariant& vBody, std::string& sBody) {
   if (pType && m_mime.bText && !pType->bHasParam(0, "charset") && !sCharsetName(m_nBodyCharset).empty())
     pType->SetParam("charset", std::string(sCharsetName(m_nBodyCharset)));
   m_nWrittenBody = sBody.size();
+  // The body goes whole under its length: a chunked coding read with the
+  // message no longer describes it (and a reader would take it for chunks).
+  m_body.Headers().Remove(kHdrTransferEncoding);
   SetHeader(kHdrContentLength, std::to_string(sBody.size()));
   // A length without a type, or a type without a length, is dropped; so is an empty body's pair.
   bool bType = bHasContentType(), bLength = pGetHeader(kHdrContentLength) != nullptr;

@@ -111,6 +111,17 @@ int CSocketBase::nWaitReadable(std::uint32_t nTimeoutMs) {
   return n;
 }
 
+bool CSocketBase::bDeadlinePassed() const {
+  return m_nDeadlineMs != 0 && NSystem::TickCountMs() >= m_nDeadlineMs;
+}
+
+std::uint32_t CSocketBase::nWaitBudgetMs() const {
+  if (m_nDeadlineMs == 0) return m_nIoTimeoutMs;
+  const std::uint64_t nNow = NSystem::TickCountMs();
+  if (nNow >= m_nDeadlineMs) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(m_nIoTimeoutMs, m_nDeadlineMs - nNow));
+}
+
 std::uint32_t CSocketBase::dwFailureWord(int nErr, const char* pszFunction, int nLine) {
   SetError(kErrSendRecv, static_cast<std::uint32_t>(nErr), __FILE__, nLine, pszFunction);
   if (NSys::bIsConnectionLost(nErr)) {
@@ -122,6 +133,11 @@ std::uint32_t CSocketBase::dwFailureWord(int nErr, const char* pszFunction, int 
 
 std::uint32_t CSocketBase::_dwSendPartial(const char* pData, std::size_t nLength, std::size_t& nDone) {
   nDone = 0;
+  // Checked before each call too: a peer that floods never makes us wait.
+  if (bDeadlinePassed()) {
+    WS_SOCKET_ERROR(kErrTimeout, NSys::kErrTimedOut);
+    return kIoTimeout;
+  }
   for (;;) {
     int nErr = 0;
     long n = m_hSocket == kNoSocket ? (nErr = NSys::kErrNotConnected, -1)
@@ -131,7 +147,8 @@ std::uint32_t CSocketBase::_dwSendPartial(const char* pData, std::size_t nLength
       return kIoSuccess;
     }
     if (!NSys::bWouldBlock(nErr)) return dwFailureWord(nErr, __func__, __LINE__);
-    int nReady = NSys::nWait(m_hSocket, true, m_nIoTimeoutMs, nErr);
+    const std::uint32_t nBudget = nWaitBudgetMs();
+    int nReady = nBudget ? NSys::nWait(m_hSocket, true, nBudget, nErr) : 0;
     if (nReady == 0) {
       WS_SOCKET_ERROR(kErrTimeout, NSys::kErrTimedOut);
       return kIoTimeout;
@@ -142,6 +159,11 @@ std::uint32_t CSocketBase::_dwSendPartial(const char* pData, std::size_t nLength
 
 std::uint32_t CSocketBase::_dwRecvPartial(char* pData, std::size_t nLength, std::size_t& nDone) {
   nDone = 0;
+  // Checked before each call too: a peer that floods never makes us wait.
+  if (bDeadlinePassed()) {
+    WS_SOCKET_ERROR(kErrTimeout, NSys::kErrTimedOut);
+    return kIoTimeout;
+  }
   for (;;) {
     int nErr = 0;
     long n = m_hSocket == kNoSocket ? (nErr = NSys::kErrNotConnected, -1)
@@ -151,7 +173,8 @@ std::uint32_t CSocketBase::_dwRecvPartial(char* pData, std::size_t nLength, std:
       return kIoSuccess;
     }
     if (!NSys::bWouldBlock(nErr)) return dwFailureWord(nErr, __func__, __LINE__);
-    int nReady = NSys::nWait(m_hSocket, false, m_nIoTimeoutMs, nErr);
+    const std::uint32_t nBudget = nWaitBudgetMs();
+    int nReady = nBudget ? NSys::nWait(m_hSocket, false, nBudget, nErr) : 0;
     if (nReady == 0) {
       WS_SOCKET_ERROR(kErrTimeout, NSys::kErrTimedOut);
       return kIoTimeout;

@@ -94,6 +94,15 @@ class CSocketBase {
   // Limits; the I/O time-out is per wait.
   void SetIoTimeout(std::uint32_t nMs) { m_nIoTimeoutMs = nMs; }
   std::uint32_t nGetIoTimeout() const { return m_nIoTimeoutMs; }
+  // An overall deadline (monotonic milliseconds, NSystem::TickCountMs; 0 =
+  // none): every wait ends by then, so a peer that trickles bytes cannot
+  // stretch an exchange past it the way it can with the per-wait time-out.
+  void SetDeadline(std::uint64_t nTickMs) { m_nDeadlineMs = nTickMs; }
+  std::uint64_t nGetDeadline() const { return m_nDeadlineMs; }
+  // The wait allowed now: the I/O time-out, cut to what is left before the
+  // deadline (0 once it has passed).
+  std::uint32_t nWaitBudgetMs() const;
+  bool bDeadlinePassed() const;
   void SetMaxReceiveSize(std::size_t n) { m_nMaxReceive = n; }
   std::size_t nGetMaxReceiveSize() const { return m_nMaxReceive; }
 
@@ -142,6 +151,7 @@ class CSocketBase {
   std::size_t m_nChunkSize = kFirstChunk;
   SSocketError m_stError;
   std::uint32_t m_nIoTimeoutMs = 600000;
+  std::uint64_t m_nDeadlineMs = 0;
   std::size_t m_nMaxReceive = kDefaultMaxReceive;
   STraceSettings m_stTrace;
   bool m_bTrace = false;

@@ -54,7 +54,8 @@ class CTLSChannel {
   // and checked against the certificate (DNS names with a left-most wildcard,
   // IP literals against IP addresses). kSecCertRejected when the certificate
   // does not match, does not chain to a trusted root for server use, or is
-  // refused by the check callback. A new handshake replaces an earlier session.
+  // refused by the check callback; sLastError then says why (expired, name
+  // mismatch, unknown issuer...). A new handshake replaces an earlier session.
   std::int32_t nHandshake(const std::string& sHost);
   std::uint32_t dwEncryptSend(const char* pData, std::size_t nLength, std::size_t& nSent);
   // nReceived 0 with kIoSuccess: the peer closed (close notification or end
@@ -65,6 +66,11 @@ class CTLSChannel {
 
   void SetServerCheck(FnServerCheck fn) { m_fnServerCheck = std::move(fn); }
   void SetClientCertSelection(FnClientCert fn) { m_fnClientCert = std::move(fn); }
+  // Trust roots of this channel: the system bundle plus sCaFile, loaded once
+  // per file name and shared (empty: the process-wide roots).
+  void SetTrustFile(std::string sCaFile) { m_sTrustFile = std::move(sCaFile); }
+  // Server certificate checks: on unless a caller turns them off on purpose.
+  void SetVerifyPeer(bool b) { m_bVerifyPeer = b; }
   // Lowest protocol version accepted (TLS 1.2 unless a setting lowers it).
   void SetMinimumProtocol(ETlsProtocol e) { m_eMinProtocol = e; }
   // The negotiated protocol ("TLSv1.3") and suite ("TLS_AES_128_GCM_SHA256"),
@@ -86,6 +92,8 @@ class CTLSChannel {
   int nBioRead(char* pData, std::size_t nLength, std::size_t* pnDone);
   std::int32_t nSelectClientCert(NCrypto::CCertificate& cert, const std::vector<std::string>& aIssuers,
                                  bool bRequired);
+  // The certificate (the library's own handle) a failed check was about.
+  void NoteRefusedCertificate(void* pCert);
 
  private:
   struct SState;
@@ -98,6 +106,9 @@ class CTLSChannel {
   FnServerCheck m_fnServerCheck;
   FnClientCert m_fnClientCert = &CTLSChannel::nDefaultClientCert;
   ETlsProtocol m_eMinProtocol = ETlsProtocol::kTls12;
+  std::string m_sTrustFile;
+  bool m_bVerifyPeer = true;
+  std::string m_sHost;
   std::string m_sLastError;
 };
 

@@ -7,6 +7,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <ctime>
+#include <map>
 #include <mutex>
 
 #include "crypto/openssl_handles.h"
@@ -19,7 +21,11 @@ struct CTLSChannel::SState {
   SSL* pSsl = nullptr;
   std::uint32_t dwLastIo = kIoSuccess;  // word of the socket's last raw I/O
   bool bPeerEof = false;                // the socket read returned 0
-  ~SState() { SSL_free(pSsl); }
+  X509* pRefused = nullptr;             // the certificate the first check failed on
+  ~SState() {
+    SSL_free(pSsl);
+    X509_free(pRefused);
+  }
 };
 
 namespace {
@@ -36,6 +42,7 @@ struct SShared {
 };
 
 int ClientCertCallback(SSL* pSsl, X509** ppCert, EVP_PKEY** ppKey);
+int VerifyCallback(int nOk, X509_STORE_CTX* pCtx);
 
 int BioWrite(BIO* pBio, const char* pData, size_t nLength, size_t* pnDone) {
   auto* pChannel = static_cast<CTLSChannel*>(BIO_get_data(pBio));
@@ -73,7 +80,7 @@ void BuildShared(SShared& s) {
     return;
   }
   SSL_CTX_set_cert_store(s.pCtx, pStore);
-  SSL_CTX_set_verify(s.pCtx, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_verify(s.pCtx, SSL_VERIFY_PEER, VerifyCallback);
   SSL_CTX_set_min_proto_version(s.pCtx, TLS1_2_VERSION);
   // TLS 1.3 suites in the order browsers offer them: AES-128-GCM first
   // encrypts and decrypts about an eighth faster than AES-256-GCM.
@@ -101,6 +108,81 @@ std::string sNameText(const X509_NAME* pName) {
   }
   BIO_free(pBio);
   return s;
+}
+
+// One trust store per extra CA file, loaded at its first use and kept for
+// the process (sessions on other threads may hold it).
+X509_STORE* pTrustStoreFor(const std::string& sCaFile, std::string& sError) {
+  static std::mutex mutex;
+  static auto& stores = *new std::map<std::string, X509_STORE*>;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = stores.find(sCaFile);
+  if (it != stores.end()) return it->second;
+  X509_STORE* pStore = X509_STORE_new();
+  if (!pStore || !X509_STORE_set_default_paths(pStore) || !X509_STORE_load_file(pStore, sCaFile.c_str())) {
+    sError = "fichier d'autorités " + sCaFile + " illisible: " + NCrypto::sDrainOpenSslErrors();
+    X509_STORE_free(pStore);
+    return nullptr;
+  }
+  stores[sCaFile] = pStore;
+  return pStore;
+}
+
+std::string sTimeText(const ASN1_TIME* pTime) {
+  std::tm tm{};
+  if (!pTime || ASN1_TIME_to_tm(pTime, &tm) != 1) return "?";
+  char sz[32];
+  std::strftime(sz, sizeof sz, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return sz;
+}
+
+// Why the server's certificate was refused, in words a user can act on,
+// followed by the library's own reason.
+std::string sVerifyFailureText(long nVerify, const X509* pPeer, const std::string& sHost) {
+  std::string s;
+  switch (nVerify) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      s = "certificat du serveur expiré";
+      if (pPeer) s += " depuis le " + sTimeText(X509_get0_notAfter(pPeer));
+      break;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      s = "certificat du serveur pas encore valable";
+      if (pPeer) s += " (à partir du " + sTimeText(X509_get0_notBefore(pPeer)) + ")";
+      break;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      s = "le certificat du serveur ne couvre pas le nom " + sHost;
+      if (pPeer) s += " (sujet " + sNameText(X509_get_subject_name(pPeer)) + ")";
+      break;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+      s = "émetteur du certificat du serveur non reconnu";
+      if (pPeer) s += " (" + sNameText(X509_get_issuer_name(pPeer)) + ")";
+      break;
+    case X509_V_ERR_INVALID_PURPOSE:
+      s = "certificat du serveur non prévu pour l'authentification d'un serveur";
+      break;
+    case X509_V_ERR_CERT_REVOKED:
+      s = "certificat du serveur révoqué";
+      break;
+    default:
+      s = "certificat du serveur refusé";
+      break;
+  }
+  return s + ": " + X509_verify_cert_error_string(nVerify);
+}
+
+// Keeps the certificate the first failed check was about, so that the
+// refusal can name it; the library's verdict stands.
+int VerifyCallback(int nOk, X509_STORE_CTX* pCtx) {
+  if (nOk) return nOk;
+  auto* pSsl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(pCtx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  auto* pChannel = pSsl ? static_cast<CTLSChannel*>(SSL_get_ex_data(pSsl, Shared().nChannelIndex)) : nullptr;
+  if (pChannel) pChannel->NoteRefusedCertificate(X509_STORE_CTX_get_current_cert(pCtx));
+  return nOk;
 }
 
 bool bUseCertificate(SSL* pSsl, NCrypto::CCertificate& cert) {
@@ -165,6 +247,12 @@ CTLSChannel::CTLSChannel(CSocketBase& socket) : m_socket(socket), m_pState(std::
 
 CTLSChannel::~CTLSChannel() = default;
 
+void CTLSChannel::NoteRefusedCertificate(void* pCert) {
+  if (m_pState->pRefused || !pCert) return;
+  X509_up_ref(static_cast<X509*>(pCert));
+  m_pState->pRefused = static_cast<X509*>(pCert);
+}
+
 int CTLSChannel::nBioWrite(const char* pData, std::size_t nLength, std::size_t* pnDone) {
   std::size_t nOffset = 0;
   while (nOffset < nLength) {
@@ -205,6 +293,8 @@ std::int32_t CTLSChannel::_nNewSession(const std::string& sHost) {
     return kSecFail;
   }
   SSL_free(m_pState->pSsl);
+  X509_free(m_pState->pRefused);
+  m_pState->pRefused = nullptr;
   m_pState->pSsl = SSL_new(shared.pCtx);
   BIO* pBio = m_pState->pSsl ? BIO_new(shared.pBioMethod) : nullptr;
   if (!pBio) {
@@ -218,6 +308,13 @@ std::int32_t CTLSChannel::_nNewSession(const std::string& sHost) {
   // Versions below TLS 1.2 also need OpenSSL's lowest security level.
   if (nMin < TLS1_2_VERSION) SSL_set_security_level(m_pState->pSsl, 0);
   SSL_set_min_proto_version(m_pState->pSsl, nMin);
+  m_sHost = sHost;
+  if (!m_bVerifyPeer) {
+    SSL_set_verify(m_pState->pSsl, SSL_VERIFY_NONE, nullptr);
+  } else if (!m_sTrustFile.empty()) {
+    X509_STORE* pStore = pTrustStoreFor(m_sTrustFile, m_sLastError);
+    if (!pStore || SSL_set1_verify_cert_store(m_pState->pSsl, pStore) != 1) return kSecFail;
+  }
   if (!bSetPeerName(m_pState->pSsl, sHost)) {
     m_sLastError = "nom de serveur inutilisable: " + sHost;
     return kSecFail;
@@ -242,8 +339,8 @@ std::int32_t CTLSChannel::_nRunHandshake() {
   m_pState->dwLastIo = kIoSuccess;
   if (SSL_connect(m_pState->pSsl) == 1) return _nCheckServer();
   long nVerify = SSL_get_verify_result(m_pState->pSsl);
-  if (nVerify != X509_V_OK) {
-    m_sLastError = X509_verify_cert_error_string(nVerify);
+  if (nVerify != X509_V_OK && m_bVerifyPeer) {
+    m_sLastError = sVerifyFailureText(nVerify, m_pState->pRefused, m_sHost);
     ERR_clear_error();
     return kSecCertRejected;
   }

@@ -1,8 +1,12 @@
+#include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+
+#include <memory>
 
 #include "crypto/openssl_handles.h"
 #include "net/tlsclientcert.h"
@@ -43,7 +47,52 @@ bool bFill(X509* pCert, EVP_PKEY* pKey, const std::string& sCommonName) {
   return bOk && X509_sign(pCert, pKey, EVP_sha256()) > 0;
 }
 
+// As the TLS channel writes the names of the server's list of CAs.
+std::string sNameText(const X509_NAME* pName) {
+  BIO* pBio = BIO_new(BIO_s_mem());
+  std::string s;
+  if (pBio && X509_NAME_print_ex(pBio, pName, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) >= 0) {
+    s = NCrypto::sBioContents(pBio);
+  }
+  BIO_free(pBio);
+  return s;
+}
+
+using TCertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+void ReadCertificates(const std::string& sPath, std::vector<TCertPtr>& aPool) {
+  BIO* pBio = BIO_new_file(sPath.c_str(), "r");
+  while (X509* p = pBio ? PEM_read_bio_X509(pBio, nullptr, nullptr, nullptr) : nullptr)
+    aPool.emplace_back(p, &X509_free);
+  BIO_free(pBio);
+  ERR_clear_error();  // the end of the PEM list
+}
+
 }  // namespace
+
+std::vector<std::string> aIssuerChainNames(const NCrypto::CCertificate& cert,
+                                           const std::vector<std::string>& aPemFiles) {
+  std::vector<std::string> aNames;
+  const auto& pHandle = cert.pCertHandle();
+  if (!pHandle || !pHandle->pCert) return aNames;
+  std::vector<TCertPtr> aPool;
+  for (const std::string& sPath : aPemFiles) ReadCertificates(sPath, aPool);
+  const X509* pCurrent = pHandle->pCert;
+  // Bounded: a pool with a loop of cross-signed certificates ends here too.
+  for (int nDepth = 0; pCurrent && nDepth < 10; ++nDepth) {
+    aNames.push_back(sNameText(X509_get_issuer_name(pCurrent)));
+    if (X509_check_issued(const_cast<X509*>(pCurrent), const_cast<X509*>(pCurrent)) == X509_V_OK) break;
+    const X509* pNext = nullptr;
+    for (const auto& p : aPool) {
+      if (X509_check_issued(p.get(), const_cast<X509*>(pCurrent)) == X509_V_OK) {
+        pNext = p.get();
+        break;
+      }
+    }
+    pCurrent = pNext;
+  }
+  return aNames;
+}
 
 bool bUsableForClientAuth(const NCrypto::CCertificate& cert) {
   const auto& p = cert.pCertHandle();

@@ -1,75 +1,220 @@
 #include "rest/restclient.h"
 
-#include <cpprest/http_client.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
+#include <cpprest/base_uri.h>
 
-#include <map>
+#include <algorithm>
 #include <memory>
-#include <mutex>
-#include <tuple>
+
+#include "foundation/system.h"
+#include "foundation/textutil.h"
+#include "http/httpanswer.h"
+#include "http/httpframing.h"
+#include "http/httpheader.h"
+#include "http/httprequest.h"
+#include "net/socketcodes.h"
+#include "net/socketconnect.h"
+#include "net/socketsystem.h"
+#include "net/tlschannel.h"
+#include "rest/restconnections.h"
 
 namespace NRest {
 namespace {
 
-using web::http::client::http_client;
-using web::http::client::http_client_config;
+using NNetDialogue::bIoOk;
+using NNetDialogue::CSocketConnect;
 
-// One trust store per extra CA file, loaded once and shared by every TLS
-// connection: the system bundle plus the extra file.
-X509_STORE* SharedTrustStore(const std::string& sExtraCaFile) {
-  static std::mutex mutex;
-  // Never destroyed: connections on the SDK's threads may use a store until exit.
-  static auto& stores = *new std::map<std::string, X509_STORE*>;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = stores.find(sExtraCaFile);
-  if (it != stores.end()) return it->second;
-  X509_STORE* pStore = X509_STORE_new();
-  X509_STORE_set_default_paths(pStore);
-  if (!sExtraCaFile.empty()) X509_STORE_load_file(pStore, sExtraCaFile.c_str());
-  stores[sExtraCaFile] = pStore;
-  return pStore;
-}
-
-struct SClientKey {
-  std::string sBase;
-  std::string sCaFile;
-  long long nTimeoutMs;
-  bool bValidate;
-  bool operator<(const SClientKey& o) const {
-    return std::tie(sBase, sCaFile, nTimeoutMs, bValidate) <
-           std::tie(o.sBase, o.sCaFile, o.nTimeoutMs, o.bValidate);
-  }
+struct STarget {
+  SServerKey server;
+  std::string sHostHeader;  // host[:port] as the Host header names it
+  std::string sTarget;      // path and query
 };
 
-std::mutex g_clientsMutex;
-std::map<SClientKey, std::shared_ptr<http_client>> g_clients;
+struct SFailure {
+  ERestStage eStage = ERestStage::kNone;
+  std::string sText;
+};
 
-std::shared_ptr<http_client> ClientFor(const web::uri& uri, const SRestOptions& options) {
-  web::uri_builder base;
-  base.set_scheme(uri.scheme()).set_host(uri.host()).set_port(uri.port());
-  SClientKey key{base.to_string(), options.sExtraCaFile, static_cast<long long>(options.timeout.count()),
-                 options.bValidateCertificates};
-  std::lock_guard<std::mutex> lock(g_clientsMutex);
-  auto it = g_clients.find(key);
-  if (it != g_clients.end()) return it->second;
-
-  http_client_config config;
-  config.set_timeout(std::chrono::duration_cast<std::chrono::microseconds>(options.timeout));
-  config.set_validate_certificates(options.bValidateCertificates);
-  std::string sCaFile = options.sExtraCaFile;
-  config.set_ssl_context_callback([sCaFile](boost::asio::ssl::context& ctx) {
-    SSL_CTX_set1_cert_store(ctx.native_handle(), SharedTrustStore(sCaFile));
-  });
-  auto pClient = std::make_shared<http_client>(key.sBase, config);
-  g_clients[key] = pClient;
-  return pClient;
+bool bFail(SRestResponse& r, ERestStage eStage, std::string sText) {
+  r.eFailedStage = eStage;
+  r.sError = std::move(sText);
+  return false;
 }
 
-std::string HeadText(const web::http::http_response& r) {
-  std::string s = "HTTP/1.1 " + std::to_string(r.status_code()) + " " + r.reason_phrase() + "\r\n";
-  for (const auto& h : r.headers()) s += h.first + ": " + h.second + "\r\n";
-  return s;
+bool bIsToken(std::string_view s) {
+  if (s.empty()) return false;
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) {
+    return c > 32 && c < 127 &&
+           std::string_view("\"(),/:;<=>?@[\\]{}").find(static_cast<char>(c)) == std::string_view::npos;
+  });
+}
+
+// The SDK's URI parser splits the URL; the target keeps its %XX sequences
+// and gets the bytes that may not appear there encoded.
+bool bParseTarget(const std::string& sUrl, const SRestOptions& options, STarget& t, std::string& sError) {
+  try {
+    web::uri uri(sUrl);
+    std::string sScheme = uri.scheme();
+    if (!NText::EqualsNoCase(sScheme, "http") && !NText::EqualsNoCase(sScheme, "https")) {
+      sError = "adresse sans http ni https: " + sUrl;
+      return false;
+    }
+    t.server.bTls = NText::EqualsNoCase(sScheme, "https");
+    std::string sHost = uri.host();
+    if (sHost.empty()) {
+      sError = "adresse sans serveur: " + sUrl;
+      return false;
+    }
+    t.sHostHeader = sHost;
+    if (sHost.size() > 2 && sHost.front() == '[' && sHost.back() == ']')
+      sHost = sHost.substr(1, sHost.size() - 2);
+    if (sHost.find(':') != std::string::npos) t.sHostHeader = "[" + sHost + "]";
+    const int nPort = uri.port() > 0 ? uri.port() : (t.server.bTls ? 443 : 80);
+    if (nPort > 65535) {
+      sError = "port invalide: " + sUrl;
+      return false;
+    }
+    if (uri.port() > 0) t.sHostHeader += ":" + std::to_string(nPort);
+    t.server.sHost = sHost;
+    t.server.nPort = static_cast<std::uint32_t>(nPort);
+    t.server.sCaFile = options.sExtraCaFile;
+    t.server.bValidate = options.bValidateCertificates;
+    std::string sPath = uri.path().empty() ? "/" : uri.path();
+    t.sTarget = NHTTP::sEncodeTargetBytes(sPath, false);
+    if (!uri.query().empty()) t.sTarget += "?" + NHTTP::sEncodeTargetBytes(uri.query(), true);
+    return true;
+  } catch (const std::exception& e) {
+    sError = "adresse invalide: " + sUrl + " (" + e.what() + ")";
+    return false;
+  }
+}
+
+bool bWriteHead(const std::string& sMethod, const STarget& t, const std::string& sBody,
+                const std::string& sContentType, const SRestOptions& options, std::string& sHead,
+                std::string& sError) {
+  if (!bIsToken(sMethod)) {
+    sError = "méthode HTTP invalide: " + sMethod;
+    return false;
+  }
+  NHTTP::SHttpError err;
+  sHead = sMethod + " " + t.sTarget + " HTTP/1.1\r\n";
+  bool bOk = NHTTP::bAppendHeaderLine(sHead, "Host", t.sHostHeader, err);
+  if (!sBody.empty() || sMethod != "GET") {
+    bOk = bOk && NHTTP::bAppendHeaderLine(sHead, "Content-Type", sContentType, err) &&
+          NHTTP::bAppendHeaderLine(sHead, "Content-Length", std::to_string(sBody.size()), err);
+  }
+  for (const auto& h : options.aHeaders) bOk = bOk && NHTTP::bAppendHeaderLine(sHead, h.first, h.second, err);
+  if (!bOk) {
+    sError = "en-tête refusé: " + err.sText;
+    return false;
+  }
+  sHead += "\r\n";
+  return true;
+}
+
+std::unique_ptr<CSocketConnect> pNewConnection(const STarget& t) {
+  auto p = std::make_unique<CSocketConnect>();
+  if (t.server.bTls) {
+    auto pTls = std::make_unique<NNetDialogue::CTLSChannel>(*p);
+    if (!t.server.sCaFile.empty()) pTls->SetTrustFile(t.server.sCaFile);
+    pTls->SetVerifyPeer(t.server.bValidate);
+    // These clients present no client certificate: none is configured for them.
+    pTls->SetClientCertSelection([](NCrypto::CCertificate&, const std::vector<std::string>&, bool) {
+      return NNetDialogue::kSecNoClientCert;
+    });
+    p->AttachTLS(std::move(pTls));
+  }
+  return p;
+}
+
+std::uint32_t nRemainingMs(std::uint64_t nDeadline) {
+  const std::uint64_t nNow = NSystem::TickCountMs();
+  return nNow >= nDeadline
+             ? 0
+             : static_cast<std::uint32_t>(std::min<std::uint64_t>(nDeadline - nNow, 0x7fffffff));
+}
+
+std::string sSocketText(const CSocketConnect& s) {
+  const auto& e = s.stGetError();
+  std::string sText = e.sSystemText;
+  if (!e.sText.empty() && e.sText != sText) sText += sText.empty() ? e.sText : " (" + e.sText + ")";
+  return sText;
+}
+
+std::string sServerName(const STarget& t) { return (t.server.bTls ? "https://" : "http://") + t.sHostHeader; }
+
+// The value of a header in a received head (first of that name), as sent.
+std::string sHeaderValue(std::string_view sHead, std::string_view sName) {
+  std::size_t nPos = sHead.find("\r\n");
+  while (nPos != std::string_view::npos && nPos + 2 < sHead.size()) {
+    std::size_t nStart = nPos + 2;
+    std::size_t nEnd = sHead.find("\r\n", nStart);
+    std::string_view sLine =
+        sHead.substr(nStart, nEnd == std::string_view::npos ? std::string_view::npos : nEnd - nStart);
+    std::size_t nColon = sLine.find(':');
+    if (nColon != std::string_view::npos && NText::EqualsNoCase(sLine.substr(0, nColon), sName)) {
+      std::string_view sValue = sLine.substr(nColon + 1);
+      while (!sValue.empty() && (sValue.front() == ' ' || sValue.front() == '\t')) sValue.remove_prefix(1);
+      while (!sValue.empty() && (sValue.back() == ' ' || sValue.back() == '\t')) sValue.remove_suffix(1);
+      return std::string(sValue);
+    }
+    nPos = nEnd;
+  }
+  return {};
+}
+
+bool bHasCloseToken(std::string sConnection) {
+  for (char& c : sConnection) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return sConnection.find("close") != std::string::npos;
+}
+
+// Whether the check refused the answer for its size: the length announced,
+// or the chunks received so far, pass the limit.
+bool bBodyTooLarge(const std::string& sReceived, std::size_t nHeadEnd, const SRestOptions& options,
+                   bool bHead) {
+  NHTTP::SFraming framing;
+  const std::string_view sHead = std::string_view(sReceived).substr(0, nHeadEnd);
+  NHTTP::EScan e =
+      NHTTP::ScanFraming(sHead, NHTTP::EMessageKind::Answer, bHead, options.nMaxBodyBytes, framing);
+  if (e == NHTTP::EScan::TooLarge) return true;
+  if (e != NHTTP::EScan::Complete || framing.eBody != NHTTP::EBodyFraming::Chunked) return false;
+  NHTTP::SChunkScan scan;
+  scan.nPos = nHeadEnd + 4;
+  return NHTTP::ScanChunked(sReceived.data(), sReceived.size(), scan, nullptr, options.nMaxBodyBytes,
+                            options.nMaxHeadBytes) == NHTTP::EScan::TooLarge;
+}
+
+// Why the receive failed, from the socket's record and what had arrived.
+SFailure ReceiveFailure(std::uint32_t dw, const CSocketConnect& s, const std::string& sReceived,
+                        const SRestOptions& options, bool bHead, std::uint32_t nTimeoutMs) {
+  const std::size_t nHeadEnd = sReceived.find("\r\n\r\n");
+  SFailure f;
+  const bool bHeadIn = nHeadEnd != std::string::npos && sReceived.rfind("HTTP/", 0) == 0;
+  f.eStage = bHeadIn ? ERestStage::kBody : ERestStage::kResponse;
+  const std::size_t nCap = options.nMaxHeadBytes + options.nMaxBodyBytes;
+  if (dw & NNetDialogue::kIoFlagTimeout) {
+    f.sText = "délai de " + std::to_string(nTimeoutMs) + " ms dépassé";
+  } else if (s.stGetError().dwSystemError == NNetDialogue::NSocketSystem::kErrTooLarge ||
+             sReceived.size() > nCap) {
+    f.eStage = ERestStage::kBody;
+    f.sText = "réponse plus grande que la limite de " + std::to_string(options.nMaxBodyBytes) + " octets";
+  } else if (dw & NNetDialogue::kIoFlagCheck) {
+    if (nHeadEnd == std::string::npos && sReceived.size() > options.nMaxHeadBytes) {
+      f.sText = "en-tête de réponse plus long que la limite de " + std::to_string(options.nMaxHeadBytes) +
+                " octets";
+    } else if (bHeadIn && bBodyTooLarge(sReceived, nHeadEnd, options, bHead)) {
+      f.sText = "réponse plus grande que la limite de " + std::to_string(options.nMaxBodyBytes) + " octets";
+    } else {
+      f.sText = "réponse HTTP mal formée";
+    }
+  } else if ((dw & NNetDialogue::kIoFlagLost) || (bIoOk(dw) && sReceived.empty())) {
+    f.sText = sReceived.empty() ? "connexion fermée par le serveur sans réponse"
+                                : "connexion fermée avant la fin de la réponse";
+    std::string sWhy = sSocketText(s);
+    if (!sWhy.empty()) f.sText += " (" + sWhy + ")";
+  } else {
+    f.sText = "réception impossible: " + sSocketText(s);
+  }
+  return f;
 }
 
 }  // namespace
@@ -77,50 +222,98 @@ std::string HeadText(const web::http::http_response& r) {
 bool bSend(const std::string& sMethod, const std::string& sUrl, const std::string& sBody,
            const std::string& sContentType, const SRestOptions& options, SRestResponse& response) {
   response = SRestResponse{};
-  ERestStage eStage = ERestStage::kSend;
   try {
-    web::uri uri(sUrl);
-    auto pClient = ClientFor(uri, options);
-    web::http::http_request request(sMethod);
-    web::uri_builder target;
-    target.set_path(uri.path()).set_query(uri.query()).set_fragment(uri.fragment());
-    request.set_request_uri(target.to_uri());
-    for (const auto& h : options.aHeaders) request.headers().add(h.first, h.second);
-    if (!sBody.empty() || sMethod != "GET") request.set_body(sBody, sContentType);
+    const auto nTimeoutMs =
+        static_cast<std::uint32_t>(std::clamp<long long>(options.timeout.count(), 1, 0x7fffffff));
+    const std::uint64_t nDeadline = NSystem::TickCountMs() + nTimeoutMs;
+    STarget t;
+    std::string sError, sHead;
+    if (!bParseTarget(sUrl, options, t, sError) ||
+        !bWriteHead(sMethod, t, sBody, sContentType, options, sHead, sError))
+      return bFail(response, ERestStage::kSend, sError);
 
-    auto task = pClient->request(request);
-    eStage = ERestStage::kResponse;
-    web::http::http_response r = task.get();
-    response.nStatus = r.status_code();
-    response.sReason = r.reason_phrase();
-    response.sContentType = r.headers().content_type();
-    response.sHead = HeadText(r);
-    eStage = ERestStage::kBody;
-    auto length = r.headers().content_length();
-    if (length > options.nMaxBodyBytes) throw std::length_error("answer larger than the allowed size");
-    // Once the body is all in, it goes straight into the answer's string
-    // (extract_vector would hand over a vector to copy once more).
-    r.content_ready().get();
-    auto buffer = r.body().streambuf();
-    std::size_t nBody = buffer.in_avail();
-    if (nBody > options.nMaxBodyBytes) throw std::length_error("answer larger than the allowed size");
-    response.sBody.resize(nBody);
-    if (nBody && buffer.getn(reinterpret_cast<unsigned char*>(response.sBody.data()), nBody).get() != nBody)
-      throw std::runtime_error("answer body cut short");
+    std::unique_ptr<CSocketConnect> pSocket = pTakeIdle(t.server);
+    if (!pSocket) {
+      pSocket = pNewConnection(t);
+      pSocket->SetDeadline(nDeadline);
+      pSocket->SetIoTimeout(nTimeoutMs);
+      pSocket->SetConnectTimeout(std::max<std::uint32_t>(nRemainingMs(nDeadline), 1));
+      if (!pSocket->bConnecter(t.server.sHost.c_str(), t.server.nPort)) {
+        const bool bTls = pSocket->stGetError().dwCode == NNetDialogue::kErrHandshake;
+        return bFail(response, ERestStage::kSend,
+                     (bTls ? "échec de la négociation TLS avec " : "connexion impossible à ") +
+                         sServerName(t) + ": " + sSocketText(*pSocket));
+      }
+    }
+    CSocketConnect& s = *pSocket;
+    s.SetDeadline(nDeadline);
+    s.SetIoTimeout(nTimeoutMs);
+    const std::size_t nCap = options.nMaxHeadBytes + options.nMaxBodyBytes;
+    s.SetMaxReceiveSize(nCap);
+
+    std::uint32_t dw = s.dwSendValue(sHead);
+    if (bIoOk(dw) && !sBody.empty()) dw = s.dwSend(sBody.data(), sBody.size());
+    if (!bIoOk(dw)) {
+      std::string sWhy = (dw & NNetDialogue::kIoFlagTimeout)
+                             ? "délai de " + std::to_string(nTimeoutMs) + " ms dépassé"
+                             : sSocketText(s);
+      return bFail(response, ERestStage::kSend,
+                   "envoi de la requête à " + sServerName(t) + " impossible: " + sWhy);
+    }
+
+    NHTTP::CHTTPAnswer answer;
+    NHTTP::SMessageLimits limits;
+    limits.nMaxHeadBytes = options.nMaxHeadBytes;
+    limits.nMaxMessageBytes = nCap;
+    answer.SetLimits(limits);
+    const bool bHeadRequest = sMethod == "HEAD";
+    answer.SetRequestMethod(bHeadRequest ? NHTTP::kMethodHead : NHTTP::kMethodPost);
+    std::string sBuffer;
+    dw = answer.dwReceiveFrom(s, sBuffer);
+    if (!bIoOk(dw) || answer.nStatusCode() == 0) {
+      SFailure f = ReceiveFailure(dw, s, sBuffer, options, bHeadRequest, nTimeoutMs);
+      return bFail(response, f.eStage, f.sText);
+    }
+    if (answer.dwError() != 0)
+      return bFail(response, ERestStage::kBody, "réponse HTTP mal formée: " + answer.sError());
+
+    const std::string& sMessage = answer.sMessageText();
+    const std::size_t nHeadEnd = sMessage.find("\r\n\r\n");
+    response.sHead = sMessage.substr(0, nHeadEnd == std::string::npos ? sMessage.size() : nHeadEnd + 2);
+    response.nStatus = answer.nStatusCode();
+    const std::string& sLine = answer.sStatusLine();
+    const std::size_t nFirst = sLine.find(' ');
+    const std::size_t nSecond = nFirst == std::string::npos ? std::string::npos : sLine.find(' ', nFirst + 1);
+    if (nSecond != std::string::npos) response.sReason = sLine.substr(nSecond + 1);
+    response.sContentType = sHeaderValue(response.sHead, "Content-Type");
+    // A large body read straight into the answer's bytes (the message text
+    // then holds the head only) is copied once, into the response.
+    const CHostVariant& vContent = answer.vContent();
+    if (vContent.bIsBytes() && nHeadEnd != std::string::npos && sMessage.size() == nHeadEnd + 4) {
+      response.sBody.assign(vContent.abBytes().begin(), vContent.abBytes().end());
+    } else {
+      response.sBody = answer.sRawBody();
+    }
+    if (response.sBody.size() > options.nMaxBodyBytes) {
+      response.sBody.clear();
+      return bFail(
+          response, ERestStage::kBody,
+          "réponse plus grande que la limite de " + std::to_string(options.nMaxBodyBytes) + " octets");
+    }
+    // Kept for the next request only when the server keeps it open too.
+    if (answer.nVersion() == NHTTP::kVersion11 &&
+        !bHasCloseToken(sHeaderValue(response.sHead, "Connection")) && s.bIsConnected()) {
+      s.SetDeadline(0);
+      GiveBack(t.server, std::move(pSocket));
+    }
     return true;
   } catch (const std::exception& e) {
-    response.eFailedStage = eStage;
-    response.sError = e.what();
+    return bFail(response, ERestStage::kSend, e.what());
   } catch (...) {
-    response.eFailedStage = eStage;
-    response.sError = "unknown failure";
+    return bFail(response, ERestStage::kSend, "échec inattendu");
   }
-  return false;
 }
 
-void ResetClients() {
-  std::lock_guard<std::mutex> lock(g_clientsMutex);
-  g_clients.clear();
-}
+void ResetClients() { DropIdle(); }
 
 }  // namespace NRest

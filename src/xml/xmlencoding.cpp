@@ -198,6 +198,23 @@ std::size_t nRemoveNuls(std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// Without a byte-order mark, the first character "<" tells a wide encoding
+// by where its zero bytes fall (XML 1.0, appendix F).
+std::uint32_t nWideFromPattern(std::string_view s) {
+  using namespace std::string_view_literals;
+  if (s.size() < 4) return 0;
+  std::string_view sv = s.substr(0, 4);
+  if (sv == "<\0?\0"sv) return kUtf16LE;
+  if (sv == "\0<\0?"sv) return kUtf16BE;
+  if (sv == "<\0\0\0"sv) return kUtf32LE;
+  if (sv == "\0\0\0<"sv) return kUtf32BE;
+  return 0;
+}
+
+}  // namespace
+
 void DecodeFileBytes(std::string& s, bool bUtf8Mode, CResultList& results) {
   std::size_t nFileLength = s.size();
   std::uint32_t nCodePage = 0;
@@ -212,6 +229,7 @@ void DecodeFileBytes(std::string& s, bool bUtf8Mode, CResultList& results) {
   }
   std::size_t nNuls = 0;
   bool bDetected = false;
+  if (!bBom) nCodePage = nWideFromPattern(s);
   if (bWide(nCodePage)) {
     std::size_t nUnit = nCodePage == kUtf16LE || nCodePage == kUtf16BE ? 2 : 4;
     if (s.size() % nUnit) {
@@ -221,6 +239,9 @@ void DecodeFileBytes(std::string& s, bool bUtf8Mode, CResultList& results) {
   } else {
     nNuls = nRemoveNuls(s);
     if (!bBom) nCodePage = nCodePageFromName(svDeclaredEncoding(s));
+    // A declaration read one byte per character cannot be right in naming
+    // UTF-16 or UTF-32 (exports that write "utf-16" over UTF-8 bytes).
+    if (bWide(nCodePage)) nCodePage = 0;
     if (nCodePage == 0 && NText::IsValidUtf8(s)) {
       nCodePage = NText::kCodePageUtf8;
       bDetected = true;

@@ -56,6 +56,11 @@ bool CXmlDocument::bLoad(const std::string& sPath) {
     return false;
   }
   DecodeFileBytes(sBytes, bIsUtf8(), m_results);
+  // Conversion may grow the text (one byte of Windows-1252 to three of UTF-8).
+  if (sBytes.size() >= kMaxDocumentSize) {
+    m_results.Add(SResult(EResult::FileError, sPath + ": text larger than 4 GiB once converted"));
+    return false;
+  }
   m_sText = std::move(sBytes);
   m_savedPositions.clear();
   ResetPosition();

@@ -70,8 +70,13 @@ def page_subcommands(lines):
 
 
 def help_subcommands(text):
+    """The words of an "orders: a b c" line, or the first words of the indented
+    lines under a bare "orders:" (or "subcommands:") line, up to a blank line."""
     m = re.search(r"^(?:orders|subcommands): (.+)$", text, re.M)
-    return set(m.group(1).split()) if m else set()
+    if m:
+        return set(m.group(1).split())
+    m = re.search(r"^(?:orders|subcommands):\n((?:  \S.*\n)+)", text, re.M)
+    return {line.split()[0] for line in m.group(1).splitlines()} if m else set()
 
 
 def compare(what, in_quirn, in_page, where, failures):

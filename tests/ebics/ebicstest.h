@@ -42,6 +42,8 @@ class CBank {
   bool bRunning() const { return m_server.nPort() != 0; }
   std::string sUrl() const;
   const std::string& sState() const { return m_sState; }
+  // The folder the bank serves downloads from (one folder per order type).
+  const std::string& sData() const { return m_sData; }
   // Fault switches read by the simulator at its next request.
   void SetFaults(const std::vector<std::string>& aSpecs);
   // The last segment-sized FDL file, to compare with what was downloaded.

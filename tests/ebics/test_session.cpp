@@ -143,8 +143,9 @@ TEST_P(EbicsSession, SubscriberLifeAgainstTheBank) {
     EXPECT_NE(vRefused.sErrorMessage().find("BTU"), std::string::npos);
     m_pClient->SetProtocolVersion(c.nVersion);
   } else {
-    ASSERT_TRUE(m_pClient->bExecute_BTUFile("SCT", "", "", "pain.001", "03", "", "XML", "payments.xml",
-                                            sData.c_str(), &v))
+    CHostVariant vData(sData);
+    ASSERT_TRUE(
+        m_pClient->bExecute_BTUFile("SCT", "", "", "pain.001", "03", "", "XML", "payments.xml", &vData, &v))
         << v.sErrorMessage();
     EXPECT_EQ(v.sText().size(), 32u);
   }

@@ -26,8 +26,7 @@ struct STempFile {
 
 TEST(HostSettings, ProgramThenEnvironmentThenFile) {
   STempFile file("settings-order.conf",
-                 "# comment\nWS_TEST_A = from file\nWS_TEST_B=from file\nWS_TEST_C=from file\nbroken line\n",
-                 0600);
+                 "# comment\n\nWS_TEST_A = from file\nWS_TEST_B=from file\nWS_TEST_C=from file\n", 0600);
   NHost::CHostSettings settings;
   ASSERT_TRUE(settings.bLoadFile(file.sPath));
   setenv("WS_TEST_B", "from environment", 1);
@@ -41,6 +40,28 @@ TEST(HostSettings, ProgramThenEnvironmentThenFile) {
   EXPECT_EQ(settings.sGet("WS_TEST_B"), "from file");
   unsetenv("WS_TEST_B");
   unsetenv("WS_TEST_C");
+}
+
+// A stray line or a binary file is a mistake the user hears of, with its place.
+TEST(HostSettings, WhatIsNoSettingIsRefused) {
+  const struct {
+    const char* pszContent;
+    std::size_t nSize;
+    const char* pszWhere;
+  } kCases[] = {
+      {"WS_A=1\nbroken line\n", 19, ":2:"},
+      {"=no name\n", 9, ":1:"},
+      {"WS A=1\n", 7, ":1:"},
+      {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16, ":1:"},
+      {"WS_A=1\nWS_B=x\0y\n", 17, ":2:"},
+  };
+  for (const auto& c : kCases) {
+    STempFile file("settings-bad.conf", std::string(c.pszContent, c.nSize), 0600);
+    NHost::CHostSettings settings;
+    std::string sError;
+    EXPECT_FALSE(settings.bLoadFile(file.sPath, &sError)) << c.pszContent;
+    EXPECT_NE(sError.find(std::string("settings-bad.conf") + c.pszWhere), std::string::npos) << sError;
+  }
 }
 
 TEST(HostSettings, NumbersAreDecimalOrZero) {
@@ -88,4 +109,17 @@ TEST(HostObject, AnswersSettingsAndLanguage) {
   EXPECT_EQ(p->nAddRef(), 2u);
   EXPECT_EQ(p->nRelease(), 1u);
   EXPECT_EQ(p->nRelease(), 0u);
+}
+
+// The call record of a long-running host stays bounded and keeps the latest calls.
+TEST(StandInHost, CallRecordStaysBounded) {
+  NHost::CStandInHost host;
+  host.ClearCalls();
+  const std::size_t nMax = NHost::CStandInHost::kMaxRecordedCalls;
+  for (std::size_t i = 0; i < 5 * nMax; ++i) host.nRequestCounter();
+  host.nCurrentLanguage();
+  std::vector<std::uint32_t> aCalls = host.aCalls();
+  EXPECT_GE(aCalls.size(), nMax);
+  EXPECT_LE(aCalls.size(), 2 * nMax);
+  EXPECT_EQ(aCalls.back(), NHost::kCallCurrentLanguage);
 }

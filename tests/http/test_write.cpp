@@ -207,3 +207,17 @@ TEST(HttpWrite, WriteThenParseKeepsTheMessage) {
   EXPECT_EQ(parsed.pGetHeader(kHdrAccept)->sParam(0, "q"), "0.9");
   EXPECT_EQ(parsed.pGetHeader(kHdrHost)->sValueText(), "127.0.0.1:8000");
 }
+
+// A chunked answer is written back whole under its length: the chunked
+// coding it was read with must not stay in its headers.
+TEST(HttpWrite, ChunkedAnswerWrittenBackReadsBack) {
+  CHTTPAnswer answer;
+  ASSERT_EQ(answer.nParse("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n"),
+            0u);
+  std::string s = Write(answer);
+  EXPECT_EQ(s.find("Transfer-Encoding"), std::string::npos) << s;
+  CHTTPAnswer again;
+  ASSERT_EQ(again.nParse(s), 0u) << s;
+  EXPECT_EQ(again.vContent().sText(), "Wikipedia");
+}

@@ -140,6 +140,8 @@ class Client:
         self.bank_auth = None        # (public key, certificate)
         self.bank_enc = None
         self.resume = "resend"       # on 061101: send the named segment again, or the one "after" it
+        self.order_count = 0         # H003 OrderIDs A001, A002...
+        self.fixed_order_id = None   # or this one every time
 
     # --- transport ---------------------------------------------------------
 
@@ -180,7 +182,9 @@ class Client:
         else:
             self.E(od, "OrderType", order_type)
             if self.version == "H003":
-                self.E(od, "OrderID", "A001")
+                # H003 banks refuse an OrderID the partner used before.
+                self.order_count += 1
+                self.E(od, "OrderID", self.fixed_order_id or "A%03d" % self.order_count)
             self.E(od, "OrderAttribute", attribute)
         if not unsecured:
             if params is not None:
@@ -309,8 +313,10 @@ class Client:
             ans.order_data = plain
             doc = etree.fromstring(plain)
             for tag, attr in (("AuthenticationPubKeyInfo", "bank_auth"), ("EncryptionPubKeyInfo", "bank_enc")):
-                der = dec64(doc.findtext("{*}%s/{%s}X509Data/{%s}X509Certificate" % (tag, DSIG, DSIG)))
-                cert = x509.load_der_x509_certificate(der)
+                text = doc.findtext("{*}%s/{%s}X509Data/{%s}X509Certificate" % (tag, DSIG, DSIG))
+                if text is None:
+                    continue    # bare keys: the certificates known from before stay
+                cert = x509.load_der_x509_certificate(dec64(text))
                 setattr(self, attr, (cert.public_key(), cert))
         return ans
 

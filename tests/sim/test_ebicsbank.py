@@ -241,6 +241,35 @@ class DownloadTest(SimTest):
         self.assertEqual(c.post(c.sign(r)).tech, "091101")
         self.assertValid(c)
 
+    def test_download_switches(self):
+        c = ready_client(self.sim, "H004", partner="DLS", user="U1")
+        c5 = ready_client(self.sim, "H005", partner="DLS5", user="U1")
+        # nolast: no answer of the transaction says it is the last one.
+        self.put("FDL/nolast/a.xml", os.urandom(1500).hex().encode())
+        self.sim.faults(["nolast:FDL"])
+        init, data, chain = c.download("FDL", c.params_fdl("nolast"))
+        self.assertEqual([a.find("SegmentNumber").get("lastSegment") for a in chain[:-1]],
+                         ["false"] * (len(chain) - 1))
+        # phase: the Initialisation answer names another phase, still signed by the bank.
+        self.put("XPH/p.txt", b"protocol")
+        self.sim.faults(["phase:XPH:Transfer:Initialisation"])
+        root, _ = c._init_request("XPH", "DZHNN", None)
+        first = c.post(c.sign(root))
+        self.assertEqual(first.text("TransactionPhase"), "Transfer")
+        self.assertTrue(c.check_bank_signature(first))
+        # keyform: under H005 our E002 key is named by its exponent/modulus digest.
+        self.sim.faults(["keyform:HAA"])
+        first = c5.download("HAA")[0]
+        self.assertEqual(ec.dec64(first.text("EncryptionPubKeyDigest")), ec.hex_digest(keys().enc[0].public_key()))
+        # barekeys: HPB without certificates, PubKeyValue only.
+        self.sim.faults(["barekeys:HPB"])
+        ans = c.hpb()
+        doc = etree.fromstring(ans.order_data)
+        self.assertEqual(doc.findall(".//{%s}X509Data" % ec.DSIG), [])
+        self.assertEqual(len(doc.findall(".//{%s}RSAKeyValue" % ec.DSIG)), 2)
+        self.sim.faults([])
+        self.assertValid(c)
+
     def test_btd_under_h005(self):
         self.put("BTD/camt.053/day.xml", b"<Document>statement</Document>")
         c = ready_client(self.sim, "H005", partner="DL5", user="U1")
@@ -284,6 +313,19 @@ class UploadTest(SimTest):
         init, last, chain = c.upload("FUL", b"line 1\r\nline 2\r\n\x1a", c.params_ful("DTAUS"))
         self.assertEqual(last.code, "000000")
         self.assertEqual(self.uploaded("FUL", init.text("TransactionID")), b"line 1\r\nline 2\r\n\x1a")
+        self.assertValid(c)
+
+    def test_h003_order_id_used_twice_is_refused(self):
+        c = ready_client(self.sim, "H003", partner="UL3B", user="U1")
+        self.assertEqual(c.upload("FUL", b"first", c.params_ful("DTAUS"))[1].code, "000000")
+        self.assertEqual(c.upload("FUL", b"second", c.params_ful("DTAUS"))[1].code, "000000")
+        c.fixed_order_id = used = "A%03d" % c.order_count
+        init = c.upload("FUL", b"again", c.params_ful("DTAUS"))[0]
+        self.assertEqual(init.code, "091115")
+        # Another partner has its own numbers.
+        other = ready_client(self.sim, "H003", partner="UL3C", user="U1")
+        other.fixed_order_id = used
+        self.assertEqual(other.upload("FUL", b"x", other.params_ful("DTAUS"))[1].code, "000000")
         self.assertValid(c)
 
     def test_repeated_61101_is_answered_each_time(self):

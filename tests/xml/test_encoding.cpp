@@ -59,6 +59,17 @@ TEST(XmlEncoding, ConversionLossIsRecorded) {
   EXPECT_EQ(doc.sGetError(), "to windows-1252 (chars lost in conversion!)");
 }
 
+// Latin-1 text as UTF-16 or UTF-32 code units, without a byte-order mark.
+std::string sWide(const std::string& s, std::size_t nUnit, bool bBigEndian) {
+  std::string sOut;
+  for (char c : s) {
+    std::string sUnit(nUnit, '\0');
+    sUnit[bBigEndian ? nUnit - 1 : 0] = c;
+    sOut += sUnit;
+  }
+  return sOut;
+}
+
 struct SLoadCase {
   const char* pszComment;
   std::string sBytes;
@@ -87,6 +98,16 @@ TEST(XmlEncoding, LoadDetectsTheEncoding) {
        "UTF-8 length 9 (used UTF-8 detection) to windows-1252"},
       {"not UTF-8: ANSI", "<a>\xE9</a>", NXml::kModeUtf8, "\xC3\xA9", "windows-1252 length 8 to UTF-8"},
       {"NUL bytes removed", sUtf16LE, 0, "\xE9", "windows-1252 length 16 removed 8 nulls"},
+      // Without a mark, "<?" tells UTF-16 or UTF-32 and their byte order.
+      {"UTF-16LE declared, no mark", sWide("<?xml version='1.0' encoding='UTF-16'?><a>\xE9</a>", 2, false),
+       NXml::kModeUtf8, "\xC3\xA9", "UTF-16 length 94 to UTF-8"},
+      {"UTF-16BE, no mark", sWide("<?xml version='1.0'?><a>\xE9</a>", 2, true), 0, "\xE9",
+       "UTF-16BE length 58 endian swap to windows-1252"},
+      {"UTF-32LE, no mark", sWide("<?xml version='1.0'?><a>\xE9</a>", 4, false), NXml::kModeUtf8, "\xC3\xA9",
+       "UTF-32 length 116 to UTF-8"},
+      // A common export declares "utf-16" over UTF-8 bytes.
+      {"UTF-8 declared as UTF-16", "<?xml version='1.0' encoding='utf-16'?><a>\xC3\xA9</a>", 0, "\xE9",
+       "UTF-8 length 48 (used UTF-8 detection) to windows-1252"},
   };
   for (const SLoadCase& c : kCases) {
     SCOPED_TRACE(c.pszComment);

@@ -148,11 +148,13 @@ TEST(XmlParse, EveryTruncationIsReportedAndSafe) {
     CXmlDocument doc;
     EXPECT_FALSE(doc.SetDocument(sFull.substr(0, n)));
     EXPECT_FALSE(doc.sGetError().empty());
-    EXPECT_FALSE(NXmlTest::sTree(doc).empty() && doc.nGetFirstChild(0) != 0);
+    // Every element found lies within the truncated text and starts with its own tag.
+    const std::string sPart = sFull.substr(0, n);
     for (std::uint32_t i = doc.nGetFirstChild(0); i; i = doc.nGetFirstChild(i)) {
       std::string sSub;
       ASSERT_TRUE(doc.GetSubDocument(sSub, i));
-      EXPECT_EQ(sSub[0], '<');
+      EXPECT_EQ(sSub.rfind("<" + doc.GetTagName(i), 0), 0u) << sSub;
+      EXPECT_NE(sPart.find(sSub), std::string::npos) << sSub;
       doc.GetData(i);
     }
   }

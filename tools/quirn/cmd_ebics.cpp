@@ -1,11 +1,13 @@
 // quirn ebics ORDER: runs one EBICS order through the module's EBICS client.
 // Results go to standard output (or -o FILE, written whole or not at all),
-// errors to standard error; exit 0 success, 1 failure, 2 usage.
-#include <fcntl.h>
+// errors to standard error; exit 0 success, 1 failure, 2 usage, 3 no data.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 #include "quirn/commands.h"
 #include "quirn/ebicsletter.h"
 #include "quirn/ebicsoptions.h"
+#include "quirn/ebicsoutput.h"
+#include "quirn/pinprompt.h"
 #include "quirn/quirnhost.h"
 #include "webservice/ebics.h"
 #include "webservice/module.h"
@@ -22,11 +26,13 @@ namespace {
 
 using NQuirnEbics::SEbicsOptions;
 
-const char* kUsage =
-    "ebics ORDER [options]  run an EBICS order (hev ini hia hpb hpd haa hac htd hkd ptk spr fdl btd ful btu pub\n"
-    "                         download letter); options: --url --host-id --partner-id --user-id --version 3|4|5\n"
-    "                         --security-medium --sig-cert --auth-cert --enc-cert --bank-keys DIR --cert-flag\n"
-    "                         --raw -o FILE --profile FILE --pin PIN; see quirn ebics --help";
+using NQuirnEbics::bWriteOutput;
+using NQuirnEbics::COutputSink;
+
+const char* kUsage = "ebics ORDER [options]  run an EBICS order; quirn ebics --help lists orders and options";
+
+// The bank has nothing (more) to download: not a failure, but no file either.
+constexpr int kExitNoData = 3;
 
 int Usage(const std::string& sWhy) {
   std::fprintf(stderr, "quirn ebics: %s\nusage: quirn %s\n", sWhy.c_str(), kUsage);
@@ -54,7 +60,24 @@ bool bReadFile(const std::string& sPath, std::string& sData) {
   std::ostringstream ss;
   ss << in.rdbuf();
   sData = ss.str();
+  return !in.bad();
+}
+
+// The file to upload, byte for byte; a folder or an empty file is no order.
+bool bReadUploadFile(const std::string& sPath, std::string& sData, std::string& sError) {
+  struct stat st {};
+  if (::stat(sPath.c_str(), &st) != 0)
+    return sError = "cannot read " + sPath + ": " + std::strerror(errno), false;
+  if (!S_ISREG(st.st_mode)) return sError = sPath + " is not a file", false;
+  if (!bReadFile(sPath, sData)) return sError = "cannot read " + sPath + ": " + std::strerror(errno), false;
+  if (sData.empty()) return sError = sPath + " is empty: there is nothing to send", false;
   return true;
+}
+
+CHostVariant BytesOf(const std::string& s) {
+  CHostVariant v;
+  v.SetBytes(s.data(), s.size());
+  return v;
 }
 
 // YYYY-MM-DD; an empty text is no date (all zero).
@@ -72,7 +95,9 @@ bool bParseDate(const std::string& s, SSystemTime& st) {
   return true;
 }
 
-std::uint32_t nVersion(const SEbicsOptions& o) { return static_cast<std::uint32_t>(std::atoi(o.sGet("version", "4").c_str())); }
+std::uint32_t nVersion(const SEbicsOptions& o) {
+  return static_cast<std::uint32_t>(std::atoi(o.sGet("version", "4").c_str()));
+}
 
 // --cert-flag is on by default under H005, whose key data admit X.509 only.
 bool bCertFlag(const SEbicsOptions& o) { return o.bHas("cert-flag") || nVersion(o) >= 5; }
@@ -93,7 +118,10 @@ PEbics CreateClient(InterfModule& module, const SEbicsOptions& o) {
   SetKey(*p, &IEBICS::SetSignatureCertificate, o.sGet("sig-cert"));
   SetKey(*p, &IEBICS::SetAuthenticationCertificate, o.sGet("auth-cert"));
   SetKey(*p, &IEBICS::SetEncryptionCertificate, o.sGet("enc-cert"));
-  if (o.bHas("pin")) p->SetSignaturePin(o.sGet("pin").c_str());
+  std::string sPin = o.sGet("pin");
+  if (sPin.empty()) sPin = NQuirn::Host().Settings().sGet("EBICS_SIGNATURE_PIN");
+  if (!sPin.empty()) p->SetSignaturePin(sPin.c_str());
+  std::fill(sPin.begin(), sPin.end(), '\0');
   if (o.bHas("bank-keys") && o.sOrder != "hpb") p->LoadBankKeys(WithSlash(o.sGet("bank-keys")).c_str());
   return p;
 }
@@ -109,7 +137,8 @@ bool bResultIsXml(const SEbicsOptions& o) {
   const std::string& s = o.sOrder;
   if (s == "haa" || s == "hac" || s == "htd" || s == "hkd" || s == "hpd") return true;
   if (s == "fdl") return bStartsWithNoCase(o.sGet("format"), "pain.");
-  if (s == "btd") return bStartsWithNoCase(o.sGet("msg-name"), "pain.") || bStartsWithNoCase(o.sGet("msg-format"), "xml");
+  if (s == "btd")
+    return bStartsWithNoCase(o.sGet("msg-name"), "pain.") || bStartsWithNoCase(o.sGet("msg-format"), "xml");
   return false;
 }
 
@@ -136,39 +165,8 @@ std::string ResultText(const SEbicsOptions& o, const CHostVariant& v) {
   if (v.bIsBytes()) return std::string(v.abBytes().begin(), v.abBytes().end());
   s = v.sText();
   // Upload orders answer with a TransactionID: a line of its own.
-  if (o.sOrder == "ful" || o.sOrder == "btu" || o.sOrder == "pub") return s + "\n";
+  if (o.sOrder == "ful" || o.sOrder == "btu" || o.sOrder == "upload" || o.sOrder == "pub") return s + "\n";
   return bResultIsXml(o) || o.sOrder == "hev" ? NText::AnsiToUtf8(s) : s;
-}
-
-// Writes beside the target, then renames: a failure never leaves half a file.
-bool bWriteOutput(const std::string& sPath, const std::string& sData, std::string& sError) {
-  if (sPath.empty() || sPath == "-") {
-    std::fwrite(sData.data(), 1, sData.size(), stdout);
-    // A terminal prompt should not follow the data on its last line.
-    if (!sData.empty() && sData.back() != '\n' && isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0;
-  }
-  std::string sTemp = sPath + ".part";
-  int fd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return sError = "cannot write " + sPath, false;
-  std::size_t nDone = 0;
-  while (nDone < sData.size()) {
-    ssize_t n = ::write(fd, sData.data() + nDone, sData.size() - nDone);
-    if (n <= 0) break;
-    nDone += static_cast<std::size_t>(n);
-  }
-  bool bOk = nDone == sData.size() && ::fsync(fd) == 0;
-  bOk = ::close(fd) == 0 && bOk;
-  if (bOk && ::rename(sTemp.c_str(), sPath.c_str()) == 0) return true;
-  ::unlink(sTemp.c_str());
-  return sError = "cannot write " + sPath, false;
-}
-
-// Upload data as the module expects it: ANSI text. A pain file in UTF-8 is
-// turned into ANSI here because the module converts pain data back to UTF-8.
-std::string UploadData(const std::string& sFormat, const std::string& sFile) {
-  if (bStartsWithNoCase(sFormat, "pain.") && NText::IsValidUtf8(sFile)) return NText::Utf8ToAnsi(sFile);
-  return sFile;
 }
 
 bool bRun(IEBICS& e, const SEbicsOptions& o, CHostVariant& r, std::string& sError) {
@@ -192,38 +190,56 @@ bool bRun(IEBICS& e, const SEbicsOptions& o, CHostVariant& r, std::string& sErro
     return e.bExecute_FDL(o.sGet("format").c_str(), o.sGet("country").c_str(), &stStart, &stEnd, &r);
   if (s == "btd")
     return e.bExecute_BTD(o.sGet("service").c_str(), o.sGet("scope").c_str(), o.sGet("msg-name").c_str(),
-                          o.sGet("msg-version").c_str(), o.sGet("msg-variant").c_str(), o.sGet("msg-format").c_str(),
-                          o.sGet("option").c_str(), &stStart, &stEnd, &r);
+                          o.sGet("msg-version").c_str(), o.sGet("msg-variant").c_str(),
+                          o.sGet("msg-format").c_str(), o.sGet("option").c_str(), &stStart, &stEnd, &r);
   if (s == "download") {
     std::string sParams;
     if (o.bHas("params") && !bReadFile(o.sGet("params"), sParams))
       return sError = "cannot read " + o.sGet("params"), false;
-    return e.bExecute_Download(o.sGet("order-type").c_str(), o.sGet("attribute").c_str(), sParams.c_str(), "", &r);
+    return e.bExecute_Download(o.sGet("order-type").c_str(), o.sGet("attribute").c_str(), sParams.c_str(), "",
+                               &r);
   }
   if (s == "pub") {
     CHostVariant vNew(o.sGet("new-sig-cert"));
     return e.bExecute_PUB(&vNew, bCertFlag(o), &r);
   }
   std::string sFile;
-  if (!bReadFile(o.sGet("file"), sFile)) return sError = "cannot read " + o.sGet("file"), false;
-  if (s == "ful") {
-    std::string sData = UploadData(o.sGet("format"), sFile);
-    return e.bExecute_FUL(o.sGet("format").c_str(), o.sGet("country").c_str(), sData.c_str(),
-                          o.sGet("order-type").c_str(), &r);
+  if (!bReadUploadFile(o.sGet("file"), sFile, sError)) return false;
+  CHostVariant vData = BytesOf(sFile);
+  std::string().swap(sFile);
+  if (s == "ful")
+    return e.bExecute_FULData(o.sGet("format").c_str(), o.sGet("country").c_str(), &vData,
+                              o.sGet("order-type").c_str(), &r);
+  if (s == "upload") {
+    std::string sParams;
+    if (o.bHas("params") && !bReadFile(o.sGet("params"), sParams))
+      return sError = "cannot read " + o.sGet("params"), false;
+    return e.bExecute_Upload(o.sGet("order-type").c_str(), o.sGet("attribute").c_str(), sParams.c_str(),
+                             &vData, &r);
   }
-  std::string sData = UploadData(o.sGet("msg-name"), sFile);
   std::string sName = o.sGet("file");
   sName = sName.substr(sName.rfind('/') + 1);
   return e.bExecute_BTUFile(o.sGet("service").c_str(), o.sGet("scope").c_str(), o.sGet("option").c_str(),
-                            o.sGet("msg-name").c_str(), o.sGet("msg-version").c_str(), o.sGet("msg-variant").c_str(),
-                            o.sGet("msg-format").c_str(), sName.c_str(), sData.c_str(), &r);
+                            o.sGet("msg-name").c_str(), o.sGet("msg-version").c_str(),
+                            o.sGet("msg-variant").c_str(), o.sGet("msg-format").c_str(), sName.c_str(),
+                            &vData, &r);
+}
+
+// Orders whose data go to the output as the bank sent them.
+bool bDataDownload(const std::string& sOrder) {
+  return sOrder == "ptk" || sOrder == "fdl" || sOrder == "btd" || sOrder == "download";
 }
 
 // What each order cannot do without.
 std::string MissingOption(const SEbicsOptions& o) {
   static const std::map<std::string, std::vector<std::string>> kRequired = {
-      {"fdl", {"format"}},   {"btd", {"service", "msg-name"}}, {"ful", {"format", "file"}},
-      {"btu", {"service", "msg-name", "file"}}, {"pub", {"new-sig-cert"}}, {"download", {"order-type"}},
+      {"fdl", {"format"}},
+      {"btd", {"service", "msg-name"}},
+      {"ful", {"format", "file"}},
+      {"btu", {"service", "msg-name", "file"}},
+      {"pub", {"new-sig-cert"}},
+      {"download", {"order-type"}},
+      {"upload", {"order-type", "file"}},
   };
   std::vector<std::string> aNeeded = {"host-id", "partner-id", "user-id"};
   if (o.sOrder != "letter") aNeeded.push_back("url");
@@ -235,37 +251,87 @@ std::string MissingOption(const SEbicsOptions& o) {
   return {};
 }
 
+void Warn(const std::string& sOrder, IEBICS& e) {
+  std::string sWarning = e.sGetLastWarning();
+  if (!sWarning.empty())
+    std::fprintf(stderr, "quirn ebics %s: warning: %s\n", sOrder.c_str(),
+                 NText::AnsiToUtf8(sWarning).c_str());
+}
+
+std::string ErrorText(const CHostVariant& r) {
+  return r.bIsError() ? NText::AnsiToUtf8(r.sErrorMessage()) : "the order failed";
+}
+
+// Data downloads: the output is ready before the bank is asked, and the data
+// are on the disk before the bank is told they arrived.
+int RunDownload(IEBICS& e, const SEbicsOptions& o) {
+  COutputSink sink(o.sGet("o"));
+  std::string sError;
+  if (!sink.bOpen(sError)) return Fail(o.sOrder, sError);
+  e.SetDataSink(&sink);
+  CHostVariant r;
+  bool bOk = bRun(e, o, r, sError);
+  e.SetDataSink(nullptr);
+  Warn(o.sOrder, e);
+  if (!bOk) return Fail(o.sOrder, sError.empty() ? ErrorText(r) : sError);
+  if (!sink.bTookData()) {
+    std::fprintf(stderr, "quirn ebics %s: no download data available\n", o.sOrder.c_str());
+    return kExitNoData;
+  }
+  return sink.bCommit(sError) ? kExitOk : Fail(o.sOrder, sError);
+}
+
 int RunEbics(SQuirnContext& ctx) {
   SEbicsOptions o;
   std::string sError;
   if (!NQuirnEbics::bParseEbicsOptions(ctx.aArgs, o, sError)) return Usage(sError);
-  if (std::string sMissing = MissingOption(o); !sMissing.empty()) return Usage("--" + sMissing + " is needed");
+  if (o.sOrder == "help" || o.bHas("help")) {
+    std::fputs(NQuirnEbics::sEbicsHelp().c_str(), stdout);
+    return kExitOk;
+  }
+  if (std::string sMissing = MissingOption(o); !sMissing.empty())
+    return Usage("--" + sMissing + " is needed");
   std::uint32_t n = nVersion(o);
   if (n < 3 || n > 5) return Usage("--version takes 3, 4 or 5");
+  if (o.bHas("ask-pin")) {
+    std::string sPin;
+    if (!NQuirn::bPromptSecret("PIN of the signature key: ", sPin))
+      return Fail(o.sOrder, "no terminal to ask the PIN on");
+    o.values["pin"] = sPin;
+    std::fill(sPin.begin(), sPin.end(), '\0');
+  }
 
   PEbics p = CreateClient(*ctx.pModule, o);
   if (!p) return Fail(o.sOrder, "the module offers no EBICS client");
   if (o.sOrder == "letter") {
     std::string sHtml;
     NQuirnEbics::SLetterIds ids{o.sGet("host-id"), o.sGet("partner-id"), o.sGet("user-id"),
-                                "H00" + std::to_string(n), n >= 5};
+                                "H00" + std::to_string(n), bCertFlag(o)};
     if (!NQuirnEbics::bMakeLetters(*p, ids, sHtml, sError)) return Fail(o.sOrder, sError);
     return bWriteOutput(o.sGet("o"), sHtml, sError) ? kExitOk : Fail(o.sOrder, sError);
   }
+  if (bDataDownload(o.sOrder)) return RunDownload(*p, o);
 
   CHostVariant result;
   if (!bRun(*p, o, result, sError)) {
-    if (sError.empty()) sError = result.bIsError() ? NText::AnsiToUtf8(result.sErrorMessage()) : "the order failed";
-    return Fail(o.sOrder, sError);
+    Warn(o.sOrder, *p);
+    return Fail(o.sOrder, sError.empty() ? ErrorText(result) : sError);
   }
+  Warn(o.sOrder, *p);
   if (o.sOrder == "hpb") {
     CHostVariant vSave;
     if (!p->bSaveBankKeys(WithSlash(o.sGet("bank-keys")).c_str(), &vSave))
-      return Fail(o.sOrder, vSave.bIsError() ? NText::AnsiToUtf8(vSave.sErrorMessage()) : "cannot save the bank keys");
+      return Fail(o.sOrder,
+                  vSave.bIsError() ? NText::AnsiToUtf8(vSave.sErrorMessage()) : "cannot save the bank keys");
     std::string sOut = "bank keys saved in " + o.sGet("bank-keys") + "\n";
     sOut += "X002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankAuthentication, n >= 5)) + "\n";
     sOut += "E002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankEncryption, n >= 5)) + "\n";
     return bWriteOutput(o.sGet("o"), sOut, sError) ? kExitOk : Fail(o.sOrder, sError);
+  }
+  if (result.bIsEmpty() && (o.sOrder == "hpd" || o.sOrder == "haa" || o.sOrder == "hac" ||
+                            o.sOrder == "htd" || o.sOrder == "hkd")) {
+    std::fprintf(stderr, "quirn ebics %s: no download data available\n", o.sOrder.c_str());
+    return kExitNoData;
   }
   return bWriteOutput(o.sGet("o"), ResultText(o, result), sError) ? kExitOk : Fail(o.sOrder, sError);
 }

@@ -18,13 +18,16 @@ int RunHelp(SQuirnContext& ctx) {
   std::printf("The module is found by --module, $WEBSERVICE_MODULE, or beside quirn.\n");
   std::printf("Settings (name=value lines) come from --settings FILE, $QUIRN_SETTINGS or\n");
   std::printf("~/.config/quirn/settings.conf, and from the environment, which wins.\n");
-  std::printf("Secrets (GOOGLE_BUILTIN_APIKEY...) are read only from a file of mode 0600.\n");
+  std::printf("Secrets (GOOGLE_BUILTIN_APIKEY, EBICS_SIGNATURE_PIN...) come from the environment or from\n");
+  std::printf("a settings file of mode 0600; in a file others can read they are ignored.\n");
   std::printf("\"quirn COMMAND --help\" shows one command's options.\n\ncommands:\n");
   for (const CQuirnCommand* p : CQuirnCommand::All()) std::printf("  %s\n", p->pszUsage);
   return kExitOk;
 }
 
-const CQuirnCommand g_help("help", "help [command]         this text, or one command's usage", &RunHelp,
-                           false);
+const CQuirnCommand g_help(
+    "help", "help [command]         this text, or one command's usage", &RunHelp, false,
+    "usage: quirn help [command]\n\nLists quirn's commands, or tells one command's usage.\n"
+    "Every command also takes --help.\n\nexample:\n  quirn help keys\n");
 
 }  // namespace

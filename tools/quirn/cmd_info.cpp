@@ -33,7 +33,9 @@ int RunInfo(SQuirnContext& ctx) {
   return kExitOk;
 }
 
-const CQuirnCommand g_info("info", "info                   the module's name, version and object kinds",
-                           &RunInfo, true);
+const CQuirnCommand g_info(
+    "info", "info                   the module's name, version and object kinds", &RunInfo, true,
+    "usage: quirn info\n\nPrints the module's name, version and the object kinds its factory\n"
+    "makes; takes no options.\n\nexample:\n  quirn --module build/WEBSERVICE.so info\n");
 
 }  // namespace

@@ -156,11 +156,14 @@ int Run(SQuirnContext& ctx) {
 }
 
 void Help() {
-  std::printf("subcommands: new show\n");
   std::printf(
-      "  new --cn NAME --out DIR  A005, X002 and E002 key pairs (.pfx and .pem, mode 0600), never "
-      "overwritten\n");
-  std::printf("  show FILE                subject, issuer, validity, thumbprint and EBICS key hashes\n");
+      "subcommands: new show\n"
+      "new --cn NAME --out DIR  makes the EBICS subscriber's key pairs A005 (signature), X002\n"
+      "       (authentication) and E002 (encryption), self-signed, as .pfx and .pem\n"
+      "       files of mode 0600 in DIR, never overwritten; NAME is the certificates' common name\n"
+      "show FILE  subject, issuer, serial, validity, thumbprint and the EBICS key hashes\n"
+      "       of a certificate file (.pem, .der or .pfx)\n\n"
+      "example:\n  quirn keys new --cn \"Jane Doe\" --out keys && quirn keys show keys/A005.pem\n");
 }
 
 static CQuirnCommand g_cmd("keys", "keys new --cn NAME --out DIR | keys show FILE", &Run, false, &Help);

@@ -34,7 +34,7 @@ class CQuirnCommand {
   void PrintHelp() const;
 };
 
-// Exit statuses: 0 success, 1 failure, 2 usage error.
+// Exit statuses: 0 success, 1 failure, 2 usage error (quirn ebics: 3 no data).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;

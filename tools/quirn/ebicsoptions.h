@@ -20,10 +20,12 @@ struct SEbicsOptions {
 };
 
 // Parses `ORDER [options]`. On a usage error returns false with the reason.
+// "--help" alone gives the order "help"; with an order, the option "help".
 bool bParseEbicsOptions(const std::vector<std::string>& aArgs, SEbicsOptions& o, std::string& sError);
 
-// The options an order admits besides the common ones; empty for an unknown order.
-const std::vector<std::string>* pOrderOptions(const std::string& sOrder);
+bool bIsOrder(const std::string& sOrder);
+// Every order and option with an example.
+std::string sEbicsHelp();
 
 // Prints the orders and every option as typed (--name, -o), from the tables
 // the parser uses: the details of `quirn ebics --help`.

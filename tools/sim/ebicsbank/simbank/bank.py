@@ -113,6 +113,8 @@ class Bank:
         self.subscribers = self._read_json(self.subs_file, {})
         self.fetched_file = os.path.join(state_dir, "fetched.json")
         self.fetched = set(self._read_json(self.fetched_file, []))
+        self.order_ids_file = os.path.join(state_dir, "orderids.json")
+        self.used_order_ids = self._read_json(self.order_ids_file, {})
 
     # --- state -------------------------------------------------------------
 
@@ -376,10 +378,16 @@ class Bank:
         while len(self.nonces) > 100000:
             self.nonces.popitem(last=False)
 
-    def _encrypt_for(self, version, sub, plain):
+    def _encrypt_for(self, version, sub, plain, order_type=None):
         enc_pub, enc_cert = self._public(sub["enc"])
         tk, cipher = ec.e002_encrypt(plain, enc_pub, self.padding)
-        return ec.key_digest(version, enc_pub, enc_cert), tk, ec.b64(cipher)
+        digest = ec.key_digest(version, enc_pub, enc_cert)
+        if self.faults.find({"keyform"}, order_type, "Initialisation", self.log) is not None:
+            # Some banks name the key by the other form: exponent/modulus under H005.
+            other = ec.exp_mod_digest(enc_pub) if version >= "H005" or enc_cert is None \
+                else ec.cert_digest(enc_cert)
+            digest = other
+        return digest, tk, ec.b64(cipher)
 
     def _hpb(self, req):
         self._check_host(req)
@@ -388,11 +396,20 @@ class Bank:
         sub = self._ready(req.text("header/static/PartnerID"), req.text("header/static/UserID"))
         self._verify(req, sub)
         self._check_nonce(req)
-        plain = orderdata.hpb(req.version, self.host_id, self.keys["X002"][1], self.keys["E002"][1])
-        digest, tk, data = self._encrypt_for(req.version, sub, plain)
+        bare = self.faults.find({"barekeys"}, "HPB", "Initialisation", self.log) is not None
+        plain = orderdata.hpb(req.version, self.host_id, self.keys["X002"][1], self.keys["E002"][1], bare)
+        digest, tk, data = self._encrypt_for(req.version, sub, plain, "HPB")
         enc = responses.EncryptedData(req.version, digest, tk, data)
         self._record(self._sub_key(sub["partner"], sub["user"]), "HPB", "Initialisation", "000000")
         return responses.keymgmt_response(req.version, "000000", data=enc), "000000"
+
+    def ec_resign(self, root, req):
+        """Signs an answer again after a fault switch changed it (ebicsResponse only)."""
+        if etree_local(root) != "ebicsResponse":
+            return
+        for sig in list(root.iter(f"{{{NAMESPACES[req.version or 'H004']}}}AuthSignature")):
+            sig.getparent().remove(sig)
+        ec.sign_auth(root, self.keys["X002"][0], NAMESPACES[req.version or "H004"])
 
     def _signed(self, root, version):
         ec.sign_auth(root, self.keys["X002"][0], NAMESPACES[version])
@@ -506,7 +523,7 @@ class Bank:
 
     def _download_init(self, req, sub, sub_key):
         plain, rel = self._download_payload(req, sub)
-        digest, tk, data = self._encrypt_for(req.version, sub, plain)
+        digest, tk, data = self._encrypt_for(req.version, sub, plain, req.order_type)
         tx = Transaction("download", req.version, req.order_type, sub_key)
         tx.source = rel
         size = self.segment_size
@@ -517,8 +534,12 @@ class Bank:
         enc = responses.EncryptedData(req.version, digest, tk, tx.segments[0])
         self.log(f"{req.version} {tx.order_type} download {tx.id}: {len(plain)} bytes, "
                  f"{n} segment(s)" + (f", from {rel}" if rel else ""))
+        never_last = self.faults.find({"nolast"}, tx.order_type, "Initialisation", self.log) is not None
+        announced = self.faults.find({"segments"}, tx.order_type, "Initialisation", self.log)
         root = responses.ebics_response(req.version, "Initialisation", "000000", tx_id=tx.id,
-                                        num_segments=n, segment=1, last=n == 1, data=enc)
+                                        num_segments=announced.segment if announced else n, segment=1,
+                                        last=n == 1 and not never_last,
+                                        data=enc)
         return self._signed(root, req.version), "000000"
 
     def _download_transfer(self, req, tx):
@@ -530,9 +551,11 @@ class Bank:
             raise EbicsError("091104", f"segment {seg} of {len(tx.segments)}")
         digest, tk = tx.key_info
         enc = responses.EncryptedData(req.version, digest, tk, tx.segments[seg - 1])
+        never_last = self.faults.find({"nolast"}, tx.order_type, "Transfer", self.log) is not None
         root = responses.ebics_response(req.version, "Transfer", "000000", tx_id=tx.id,
                                         num_segments=len(tx.segments), segment=seg,
-                                        last=seg == len(tx.segments), data=enc, with_key=False)
+                                        last=seg == len(tx.segments) and not never_last, data=enc,
+                                        with_key=False)
         self._record(tx.sub_key, tx.order_type, "Transfer", "000000")
         return self._signed(root, req.version), "000000"
 
@@ -563,6 +586,18 @@ class Bank:
         n = self.order_counter % (36 ** 3)
         digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
         return "A" + digits[n // 1296] + digits[n // 36 % 36] + digits[n % 36]
+
+    def _take_order_id(self, req, sub):
+        """H003: the client numbers its orders and a partner never repeats one (091115)."""
+        if req.version != "H003":
+            return self._next_order_id()
+        order_id = req.text("header/static/OrderDetails/OrderID").upper()
+        used = self.used_order_ids.setdefault(sub["partner"], [])
+        if order_id in used:
+            raise EbicsError("091115", f"OrderID {order_id} of partner {sub['partner']}")
+        used.append(order_id)
+        write_json(self.order_ids_file, self.used_order_ids)
+        return order_id
 
     def _upload_init(self, req, sub, sub_key):
         dt = req.q("body/DataTransfer")
@@ -604,7 +639,7 @@ class Bank:
             raise EbicsError("091113", "an upload needs at least one segment")
         if tx.num_segments > MAX_SEGMENTS:
             raise EbicsError("091118", str(tx.num_segments))
-        tx.order_id = self._next_order_id()
+        tx.order_id = self._take_order_id(req, sub)
         self._add_tx(tx)
         self.log(f"{req.version} {tx.order_type} upload {tx.id}: {tx.num_segments} segment(s) announced")
         root = responses.ebics_response(req.version, "Initialisation", "000000", tx_id=tx.id,

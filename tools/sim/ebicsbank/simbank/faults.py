@@ -15,13 +15,22 @@ A switch is KIND:ORDERTYPE[:ARG...]; ORDERTYPE "*" matches every order type. Kin
   cut:OT[:PHASE]              processed; half the body is sent as a complete answer
   close:OT[:PHASE]            the connection is closed without an answer (not processed)
   stall:OT:SECONDS[:PHASE]    the answer is held back SECONDS seconds, then sent
+  keyform:OT                  the subscriber's E002 key is named in DataEncryptionInfo by the
+                              other digest form (exponent/modulus under H005, certificate before)
+  nolast:OT                   download answers never say lastSegment="true"
+  barekeys:HPB                HPB sends the bank keys as PubKeyValue only (no X509Data)
+  phase:OT:NAME[:PHASE]       the answer names the transaction phase NAME
+  segments:OT:N               download Initialisation answers announce N segments, whatever
+                              the data take (lastSegment still tells the truth)
+badsig applies on top of the first other matching switch (rc, 61101 ...).
 PHASE is Initialisation, Transfer or Receipt; without it every phase matches.
 """
 
 import json
 import os
 
-KINDS = {"http500", "rc", "61101", "badsig", "html", "empty", "truncate", "cut", "close", "stall"}
+KINDS = {"http500", "rc", "61101", "badsig", "html", "empty", "truncate", "cut", "close", "stall",
+         "keyform", "nolast", "phase", "segments", "barekeys"}
 PHASES = {"Initialisation", "Transfer", "Receipt"}
 
 
@@ -44,6 +53,16 @@ class Fault:
             if not rest or not rest[0].isdigit() or len(rest[0]) > 6:
                 raise ValueError(f"rc needs a return code: {switch!r}")
             self.code = rest[0].zfill(6)
+            rest = rest[1:]
+        elif self.kind == "phase":
+            if not rest or rest[0] not in PHASES:
+                raise ValueError(f"phase needs a phase name: {switch!r}")
+            self.code = rest[0]
+            rest = rest[1:]
+        elif self.kind == "segments":
+            if not rest or not rest[0].isdigit():
+                raise ValueError(f"segments needs a count: {switch!r}")
+            self.segment = int(rest[0])
             rest = rest[1:]
         elif self.kind == "stall":
             if not rest:

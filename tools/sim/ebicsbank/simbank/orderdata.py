@@ -40,17 +40,18 @@ def _el(parent, ns, name, text=None, **attrs):
     return e
 
 
-def key_info(parent, ns, version, cert, role):
-    """AuthenticationPubKeyInfo / EncryptionPubKeyInfo of a bank key."""
+def key_info(parent, ns, version, cert, role, bare=False):
+    """AuthenticationPubKeyInfo / EncryptionPubKeyInfo of a bank key (bare: the key value only)."""
     tag = "AuthenticationPubKeyInfo" if role == "X002" else "EncryptionPubKeyInfo"
     info = _el(parent, ns, tag)
-    xd = etree.SubElement(info, f"{{{DS}}}X509Data")
-    ser = etree.SubElement(xd, f"{{{DS}}}X509IssuerSerial")
-    etree.SubElement(ser, f"{{{DS}}}X509IssuerName").text = cert.issuer.rfc4514_string()
-    etree.SubElement(ser, f"{{{DS}}}X509SerialNumber").text = str(cert.serial_number)
-    etree.SubElement(xd, f"{{{DS}}}X509Certificate").text = ebicscrypto.b64(
-        cert.public_bytes(serialization.Encoding.DER))
-    if version < "H005":
+    if not bare:
+        xd = etree.SubElement(info, f"{{{DS}}}X509Data")
+        ser = etree.SubElement(xd, f"{{{DS}}}X509IssuerSerial")
+        etree.SubElement(ser, f"{{{DS}}}X509IssuerName").text = cert.issuer.rfc4514_string()
+        etree.SubElement(ser, f"{{{DS}}}X509SerialNumber").text = str(cert.serial_number)
+        etree.SubElement(xd, f"{{{DS}}}X509Certificate").text = ebicscrypto.b64(
+            cert.public_bytes(serialization.Encoding.DER))
+    if version < "H005" or bare:
         nums = cert.public_key().public_numbers()
         pkv = _el(info, ns, "PubKeyValue")
         kv = etree.SubElement(pkv, f"{{{DS}}}RSAKeyValue")
@@ -60,11 +61,11 @@ def key_info(parent, ns, version, cert, role):
     _el(info, ns, "AuthenticationVersion" if role == "X002" else "EncryptionVersion", role)
 
 
-def hpb(version, host_id, auth_cert, enc_cert):
+def hpb(version, host_id, auth_cert, enc_cert, bare=False):
     ns = NAMESPACES[version]
     root = etree.Element(f"{{{ns}}}HPBResponseOrderData", nsmap={None: ns, "ds": DS})
-    key_info(root, ns, version, auth_cert, "X002")
-    key_info(root, ns, version, enc_cert, "E002")
+    key_info(root, ns, version, auth_cert, "X002", bare)
+    key_info(root, ns, version, enc_cert, "E002", bare)
     _el(root, ns, "HostID", host_id)
     return _doc(root)
 

@@ -51,6 +51,8 @@ CODES = {
     "091104": ("EBICS_TX_SEGMENT_NUMBER_EXCEEDED", "Segment number exceeded"),
     "091112": ("EBICS_INVALID_ORDER_PARAMS", "Invalid order parameters"),
     "091113": ("EBICS_INVALID_REQUEST_CONTENT", "Message content semantically not compliant to EBICS"),
+    "091114": ("EBICS_INVALID_SIGNATURE_FILE_FORMAT", "Signature file format invalid"),
+    "091115": ("EBICS_ORDERID_ALREADY_EXISTS", "The OrderID was already used by this partner"),
     "091116": ("EBICS_PROCESSING_ERROR", "Processing error"),
     "091117": ("EBICS_MAX_ORDER_DATA_SIZE_EXCEEDED", "Maximum order data size exceeded"),
     "091118": ("EBICS_MAX_SEGMENTS_EXCEEDED", "Maximum number of segments exceeded"),

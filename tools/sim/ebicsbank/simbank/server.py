@@ -105,8 +105,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._send(400, b"not an EBICS request\n")
             return
         ot, phase = req.order_type or "?", req.phase
-        fault = bank.faults.find({"close", "html", "empty", "http500", "rc", "stall", "badsig",
+        fault = bank.faults.find({"close", "html", "empty", "http500", "rc", "stall",
                                   "truncate", "cut"}, ot, phase, bank.log)
+        badsig = bank.faults.find({"badsig"}, ot, phase, bank.log)
         label = f"{req.version or 'H000'} {ot} {phase}"
         if fault is not None and fault.kind == "stall":
             bank.log(f"{label}: fault {fault.switch}, holding the answer {fault.seconds}s")
@@ -126,9 +127,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 bank.log(f"{label}: internal error {exc!r}")
                 root = bank.error_response(req, "061099")
                 code = "061099"
-        if fault is not None and fault.kind == "badsig":
+        renamed = bank.faults.find({"phase"}, ot, phase, bank.log)
+        if renamed is not None:
+            _rename_phase(root, renamed.code)
+            bank.ec_resign(root, req)
+            bank.log(f"{label}: fault {renamed.switch}")
+        if badsig is not None:
             _corrupt_signature(root)
-            bank.log(f"{label}: fault {fault.switch}")
+            bank.log(f"{label}: fault {badsig.switch}")
         data = serialize(root)
         tx = root.findtext(".//{*}TransactionID") or ""
         bank.log(f"{label} rc={code}" + (f" tx={tx}" if tx else ""))
@@ -154,6 +160,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._send(200, b"", "text/xml; charset=UTF-8")
         else:
             self._send(500, b"Internal Server Error\n")
+
+
+def _rename_phase(root, name):
+    for e in root.iter("{*}TransactionPhase"):
+        e.text = name
 
 
 def _corrupt_signature(root):
