@@ -25,9 +25,12 @@ int RunHelp(SQuirnContext& ctx) {
   return kExitOk;
 }
 
-const CQuirnCommand g_help(
-    "help", "help [command]         this text, or one command's usage", &RunHelp, false,
-    "usage: quirn help [command]\n\nLists quirn's commands, or tells one command's usage.\n"
-    "Every command also takes --help.\n\nexample:\n  quirn help keys\n");
+void PrintHelpHelp() {
+  std::printf("Lists quirn's commands, or tells one command's usage.\n"
+              "Every command also takes --help.\n\nexample:\n  quirn help keys\n");
+}
+
+const CQuirnCommand g_help("help", "help [command]         this text, or one command's usage", &RunHelp,
+                           false, &PrintHelpHelp);
 
 }  // namespace

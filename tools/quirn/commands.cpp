@@ -15,7 +15,17 @@ CQuirnCommand::CQuirnCommand(const char* name, const char* usage, PFN_QUIRN_COMM
   Registry().push_back(this);
 }
 
+CQuirnCommand::CQuirnCommand(const char* name, const char* usage, PFN_QUIRN_COMMAND run, bool needsModule,
+                             const char* helpText)
+    : CQuirnCommand(name, usage, run, needsModule, PFN_QUIRN_HELP{}) {
+  pszHelpText = helpText;
+}
+
 void CQuirnCommand::PrintHelp() const {
+  if (pszHelpText) {
+    std::fputs(pszHelpText, stdout);
+    return;
+  }
   std::printf("usage: quirn %s\n", pszUsage);
   if (pfnHelp) pfnHelp();
 }

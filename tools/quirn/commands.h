@@ -21,6 +21,9 @@ class CQuirnCommand {
   // bNeedsModule: quirn loads WEBSERVICE.so and runs the handshake first.
   CQuirnCommand(const char* pszName, const char* pszUsage, PFN_QUIRN_COMMAND pfnRun, bool bNeedsModule,
                 PFN_QUIRN_HELP pfnHelp = nullptr);
+  // pszHelpText: the whole of `quirn COMMAND --help`, its usage line included.
+  CQuirnCommand(const char* pszName, const char* pszUsage, PFN_QUIRN_COMMAND pfnRun, bool bNeedsModule,
+                const char* pszHelpText);
   static const std::vector<const CQuirnCommand*>& All();
   static const CQuirnCommand* Find(const std::string& sName);
 
@@ -28,7 +31,8 @@ class CQuirnCommand {
   const char* pszUsage;
   PFN_QUIRN_COMMAND pfnRun;
   bool bNeedsModule;
-  PFN_QUIRN_HELP pfnHelp;  // null: the usage line says it all
+  PFN_QUIRN_HELP pfnHelp = nullptr;   // null: the usage line says it all
+  const char* pszHelpText = nullptr;  // set: printed in place of the usage line and pfnHelp
 
   // The usage line, then the details of pfnHelp.
   void PrintHelp() const;
