@@ -25,11 +25,13 @@ const char* kUsage =
 
 const char* kHelp =
     "usage: quirn shop prestashop --url URL [--key-file FILE] [--ca-file FILE] [--json] COMMAND ...\n"
+    "subcommands: read search list blank create modify delete image-get image-put\n"
     "\n"
     "The web service key is read from --key-file FILE, else from the PRESTASHOP_KEY setting\n"
     "(settings file or environment); it is never taken from the command line.\n"
     "--ca-file FILE trusts a private certificate authority besides the system's (PRESTASHOP_CAFILE).\n"
     "--json asks the shop for JSON answers.\n"
+    "-o FILE writes the answer to FILE, whole or not at all, instead of standard output.\n"
     "\n"
     "Commands (TYPE is a resource name such as customers, orders, products, or its number):\n"
     "  read TYPE [ID]             one resource (without ID: the identifiers of all)\n"
@@ -372,6 +374,9 @@ int RunShop(SQuirnContext& ctx) {
   return RunCommand(pShop.get(), o);
 }
 
-const CQuirnCommand g_shop("shop", kUsage, &RunShop, true);
+// quirn shop --help and quirn help shop: the details after the usage line.
+void PrintShopHelp() { std::fputs(std::strchr(kHelp, '\n') + 1, stdout); }
+
+const CQuirnCommand g_shop("shop", kUsage, &RunShop, true, &PrintShopHelp);
 
 }  // namespace
