@@ -75,8 +75,8 @@ def help_subcommands(text):
     m = re.search(r"^(?:orders|subcommands): (.+)$", text, re.M)
     if m:
         return set(m.group(1).split())
-    m = re.search(r"^(?:orders|subcommands):\n((?:  \S.*\n)+)", text, re.M)
-    return {line.split()[0] for line in m.group(1).splitlines()} if m else set()
+    m = re.search(r"^(?:orders|subcommands):\n((?:  .*\n)+)", text, re.M)
+    return {line.split()[0] for line in m.group(1).splitlines() if line[2] != " "} if m else set()
 
 
 def compare(what, in_quirn, in_page, where, failures):

@@ -36,6 +36,6 @@ int RunInfo(SQuirnContext& ctx) {
 const CQuirnCommand g_info(
     "info", "info                   the module's name, version and object kinds", &RunInfo, true,
     "usage: quirn info\n\nPrints the module's name, version and the object kinds its factory\n"
-    "makes; takes no options.\n\nexample:\n  quirn --module build/WEBSERVICE.so info\n");
+    "makes; takes no options.\n\nexample:\n  quirn info\n");
 
 }  // namespace

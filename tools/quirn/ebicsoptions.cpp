@@ -31,7 +31,7 @@ const std::vector<SOption> kCommon = {
     {"cert-flag", "        send certificates (on by default under version 5)"},
     {"ask-pin", "          ask for the signature key's PIN on the terminal"},
     {"raw", "              hev, hpd: the bank's XML as it came"},
-    {"o", "FILE            write the result to FILE (whole or not at all)"},
+    {"o", "FILE             write the result to FILE (whole or not at all)"},
     {"profile", "FILE      read name=value options from FILE (mode 0600 when it holds pin=)"},
     {"help", "             this text"},
 };
@@ -149,7 +149,7 @@ std::string sEbicsHelp() {
          "\n";
   s += "\noptions of every order (also as name=value lines of a profile):\n";
   for (const SOption& o : kCommon)
-    s += std::string(o.pszName) == "o" ? "  -o " + std::string(o.pszHelp).substr(5) + "\n"
+    s += std::string(o.pszName) == "o" ? "  -o " + std::string(o.pszHelp) + "\n"
                                        : "  --" + std::string(o.pszName) + " " + o.pszHelp + "\n";
   s += "\nThe signature key's PIN comes from pin= in a profile of mode 0600, the setting\n"
        "EBICS_SIGNATURE_PIN, or --ask-pin; never from the command line.\n"
