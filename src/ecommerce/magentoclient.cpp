@@ -69,11 +69,16 @@ CClientMagento::~CClientMagento() = default;
 
 void CClientMagento::vSetURL(const char* pszUrl) {
   CClientECommerce::vSetURL(pszUrl);
+  // The trailing "/" the base dropped still counts: ".../api/v2_soap/" names
+  // the SOAP address, it is not a shop below which to add another.
   std::string sUrl = sShopUrl();
+  std::string sProbe = sUrl + "/";
   if (sUrl.find("/api/v2_soap/") != std::string::npos)
     m_wsSoapUrl = NText::Utf8ToWide(sUrl);
-  else if (sUrl.find("/api/rest/") == std::string::npos)
-    m_wsSoapUrl = NText::Utf8ToWide(sUrl + "/api/v2_soap/");
+  else if (sProbe.find("/api/v2_soap/") != std::string::npos)
+    m_wsSoapUrl = NText::Utf8ToWide(sProbe);
+  else if (sProbe.find("/api/rest/") == std::string::npos)
+    m_wsSoapUrl = NText::Utf8ToWide(sProbe + "api/v2_soap/");
   // A REST address leaves the SOAP address as it was.
 }
 

@@ -178,6 +178,8 @@ std::string sPhpKeyToElementName(std::string_view svKey) {
 }
 
 bool bUnserializePhpToXml(std::string_view svText, std::string& sXml, std::string& sError) {
+  std::size_t nFirst = svText.find_first_not_of(" \t\r\n");
+  svText.remove_prefix(nFirst == std::string_view::npos ? svText.size() : nFirst);
   CReader reader(svText);
   std::string sOut;
   std::vector<SFrame> stack;

@@ -16,7 +16,8 @@ one-shot faults taken by the next requests in order: "html" (an HTML error
 page, status 503), "truncate" (a body shorter than its Content-Length),
 "close" (the connection closed without an answer), "text" (plain text,
 status 200), "expire" (the session of the request expires before it runs),
-"nofault" (status 500 with an empty SOAP body).
+"nofault" (status 500 with an empty SOAP body), "stall" (no answer for
+--stall-seconds).
 """
 import argparse
 import copy
@@ -499,7 +500,20 @@ class Handler(BaseHTTPRequestHandler):
             self.send(413, b"<html><body>Request Entity Too Large</body></html>", "text/html")
             return
         raw = self.rfile.read(length)
-        fault = self.take_fault()
+        # An HTTP client may send a request again, byte for byte, on a new
+        # connection when a kept-alive one fails: a close or a stall holds for
+        # those tries too.
+        with self.server.faults_lock:
+            fault = self.server.repeat_faults.get(raw)
+        if fault is None:
+            fault = self.take_fault()
+            if fault in ("close", "stall"):
+                with self.server.faults_lock:
+                    self.server.repeat_faults[raw] = fault
+        if fault == "stall":
+            time.sleep(self.server.stall_seconds)
+            self.close_connection = True
+            return
         if fault == "close":
             self.close_connection = True
             return
@@ -532,6 +546,11 @@ class Handler(BaseHTTPRequestHandler):
             call_el = body[0]
             call = etree.QName(call_el).localname
             args = {etree.QName(c).localname: (c.text or "") for c in call_el}
+            complex_ = call_el.find("filters/complex_filter")
+            if complex_ is not None:
+                args["filters"] = {"complex_filter": complex_.get("{%s}arrayType" % SOAP_ENC, ""),
+                                   "items": [[e.findtext("key"), e.findtext("value/key"), e.findtext("value/value")]
+                                             for e in complex_.findall("item")]}
             self.journal(call, args)
             api = Api(self.server.store, expire)
             fn = getattr(api, call, None) if not call.startswith("_") else None
@@ -552,6 +571,7 @@ def main(argv=None):
     p.add_argument("--user", action="append", default=[], help="USER:APIKEY of an API user (repeatable)")
     p.add_argument("--session-lifetime", type=float, default=3600.0, help="seconds a session lives")
     p.add_argument("--state", help="folder for calls.jsonl and faults.json")
+    p.add_argument("--stall-seconds", type=float, default=5.0)
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args(argv)
     users = {}
@@ -566,8 +586,10 @@ def main(argv=None):
     server.daemon_threads = True
     server.store = Store(users, args.session_lifetime)
     server.verbose = args.verbose
+    server.stall_seconds = args.stall_seconds
     server.max_body = 4 << 20
     server.faults_lock = threading.Lock()
+    server.repeat_faults = {}
     server.faults_file = os.path.join(args.state, "faults.json") if args.state else None
     server.calls_file = os.path.join(args.state, "calls.jsonl") if args.state else None
     sys.stdout.write("PORT %d\n" % server.server_address[1])
