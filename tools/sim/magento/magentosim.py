@@ -575,8 +575,8 @@ def main(argv=None):
     p.add_argument("--verbose", action="store_true")
     args = p.parse_args(argv)
     users = {}
-    for spec in args.user:
-        name, sep, key = spec.partition(":")
+    for entry in args.user:
+        name, sep, key = entry.partition(":")
         if not sep or not name or not key:
             p.error("--user takes USER:APIKEY")
         users[name] = key
