@@ -30,9 +30,11 @@ inline constexpr std::int32_t kECParamPriceTax = 10;        // price with tax
 inline constexpr std::int32_t kECParamPriceEcotax = 11;     // price with eco-tax
 inline constexpr std::int32_t kECParamPriceReduction = 12;  // price with reduction
 inline constexpr std::int32_t kECParamRawQuery = 13;        // list of raw query texts
+inline constexpr std::int32_t kECParamNotify = 14;          // order comment: tell the customer (Magento)
 
 // Connector settings, by key.
-inline constexpr std::int32_t kECSettingApiKey = 1;  // PrestaShop web service key
+inline constexpr std::int32_t kECSettingUser = 0;    // Magento API user
+inline constexpr std::int32_t kECSettingApiKey = 1;  // PrestaShop web service key, Magento API key
 
 // One search criterion; the PrestaShop connector ignores the operator.
 struct SECommerceCriterion {

@@ -8,5 +8,6 @@ namespace NECommerce {
 // A new connector with a reference count of 0 (the caller adds the first
 // reference); it keeps its own reference on pHost. Null when out of memory.
 IClientWebSrvECommerce* pCreatePrestashopClient(IHostObject* pHost);
+IClientWebSrvECommerce* pCreateMagentoClient(IHostObject* pHost);
 
 }  // namespace NECommerce

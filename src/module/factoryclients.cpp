@@ -32,6 +32,10 @@ void RegisterBuiltInClients() {
                    ClientOpsFor<IClientWebSrvECommerce>([](const SClientArgs& args) -> void* {
                      return NECommerce::pCreatePrestashopClient(args.pHost);
                    }));
+  RegisterIfAbsent(EClientClass::kMagento,
+                   ClientOpsFor<IClientWebSrvECommerce>([](const SClientArgs& args) -> void* {
+                     return NECommerce::pCreateMagentoClient(args.pHost);
+                   }));
 }
 
 }  // namespace NModule

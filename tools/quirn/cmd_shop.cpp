@@ -14,6 +14,7 @@
 #include "quirn/commands.h"
 #include "quirn/outputfile.h"
 #include "quirn/quirnhost.h"
+#include "quirn/shopmagento.h"
 #include "webservice/ecommerce.h"
 #include "webservice/module.h"
 
@@ -21,7 +22,9 @@ namespace {
 
 const char* kUsage =
     "shop prestashop --url URL [--key-file FILE] [--ca-file FILE] [--json] COMMAND ...\n"
-    "                         read, search, create, modify and delete a PrestaShop shop's resources";
+    "                         read, search, create, modify and delete a PrestaShop shop's resources\n"
+    "shop magento --url URL --user USER [--key-file FILE] COMMAND ...\n"
+    "                         read and change a Magento shop's orders, customers and addresses";
 
 const char* kHelp =
     "usage: quirn shop prestashop --url URL [--key-file FILE] [--ca-file FILE] [--json] COMMAND ...\n"
@@ -339,12 +342,14 @@ int RunCommand(IClientWebSrvECommerce* pShop, const SShopOptions& o) {
 }
 
 int RunShop(SQuirnContext& ctx) {
-  if (ctx.aArgs.empty()) return Usage("which shop? (prestashop)");
+  if (ctx.aArgs.empty()) return Usage("which shop? (prestashop, magento)");
   if (ctx.aArgs[0] == "--help" || ctx.aArgs[0] == "-h") {
     std::fputs(kHelp, stdout);
     return kExitOk;
   }
-  if (ctx.aArgs[0] != "prestashop") return Usage("unknown shop " + ctx.aArgs[0] + " (prestashop)");
+  if (ctx.aArgs[0] == "magento")
+    return NQuirn::RunShopMagento(ctx.pModule, {ctx.aArgs.begin() + 1, ctx.aArgs.end()});
+  if (ctx.aArgs[0] != "prestashop") return Usage("unknown shop " + ctx.aArgs[0] + " (prestashop, magento)");
   SShopOptions o;
   std::string sError;
   if (!bParse({ctx.aArgs.begin() + 1, ctx.aArgs.end()}, o, sError)) return Usage(sError);
