@@ -6,6 +6,7 @@
 #include "foundation/codepage.h"
 #include "foundation/textutil.h"
 #include "hostbridge/hostbridge.h"
+#include "hostbridge/settingnames.h"
 
 namespace NECommerce {
 namespace {
@@ -62,7 +63,7 @@ bool bIsInteger(const std::string& s) {
 }  // namespace
 
 CClientMagento::CClientMagento(IHostObject* pHost) : CClientECommerce(pHost) {
-  ReadSettings("MAGENTO_TIMEOUT", "MAGENTO_LOG", "MAGENTO_CAFILE", "LOGMagento");
+  ReadSettings(NSettings::kMagentoTimeout, NSettings::kMagentoLog, NSettings::kMagentoCaFile, "LOGMagento");
 }
 
 CClientMagento::~CClientMagento() = default;

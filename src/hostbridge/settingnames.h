@@ -29,6 +29,9 @@
   X(GoogleBuiltInApiKey, "GOOGLE_BUILTIN_APIKEY", Text, "", "the built-in Google API key (52 characters of base64) used for the key type APIKEY with the value IPKELD") \
   X(GoogleMapsUrl, "GOOGLE_MAPS_URL", Text, "https://maps.googleapis.com/", "base address of the Directions service") \
   X(GoogleTranslateUrl, "GOOGLE_TRANSLATE_URL", Text, "https://translation.googleapis.com/", "base address of the Translation service") \
+  X(MagentoCaFile, "MAGENTO_CAFILE", Text, "", "PEM file of extra CA certificates trusted for the Magento shop, besides the system bundle") \
+  X(MagentoLog, "MAGENTO_LOG", Text, "", "request and response log of the Magento connector (API key and session masked); unset: no log") \
+  X(MagentoTimeout, "MAGENTO_TIMEOUT", Number, "30", "seconds to wait for the Magento shop's answer") \
   X(PrestashopCaFile, "PRESTASHOP_CAFILE", Text, "", "PEM file of extra CA certificates trusted for the shop, besides the system bundle; server certificates are always checked") \
   X(PrestashopLog, "PRESTASHOP_LOG", Text, "", "request and response log of the PrestaShop connector (credentials masked); unset: no log") \
   X(PrestashopMaxBytes, "PRESTASHOP_MAX_BYTES", Number, "67108864", "largest shop answer read and largest image uploaded, in bytes") \

@@ -379,8 +379,12 @@ int RunShop(SQuirnContext& ctx) {
   return RunCommand(pShop.get(), o);
 }
 
-// quirn shop --help and quirn help shop: the details after the usage line.
-void PrintShopHelp() { std::fputs(std::strchr(kHelp, '\n') + 1, stdout); }
+// quirn shop --help and quirn help shop: the details after the usage line, then Magento's.
+void PrintShopHelp() {
+  std::fputs(std::strchr(kHelp, '\n') + 1, stdout);
+  std::fputs("\n", stdout);
+  NQuirn::PrintShopMagentoHelp();
+}
 
 const CQuirnCommand g_shop("shop", kUsage, &RunShop, true, &PrintShopHelp);
 

@@ -222,6 +222,8 @@ int RunCommand(IClientWebSrvECommerce* pShop, const SOptions& o) {
 
 }  // namespace
 
+void PrintShopMagentoHelp() { std::fputs(kHelp, stdout); }
+
 int RunShopMagento(InterfModule* pModule, const std::vector<std::string>& aArgs) {
   SOptions o;
   std::string sError;

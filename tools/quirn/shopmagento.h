@@ -10,5 +10,7 @@ namespace NQuirn {
 
 // Exit status 0 success, 1 failure, 2 usage.
 int RunShopMagento(InterfModule* pModule, const std::vector<std::string>& aArgs);
+// What quirn shop magento --help prints.
+void PrintShopMagentoHelp();
 
 }  // namespace NQuirn
