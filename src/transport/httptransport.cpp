@@ -102,6 +102,8 @@ NWWW::SAuthSettings CHTTPTransport::AuthSettings() const {
   s.mapOAuthOptions = m_mapOAuthOptions;
   s.pBody = &m_vBody;
   s.pHost = NHostBridge::pHostServices();
+  s.pOAuthParams = &m_oauthParams;
+  s.pHostObject = m_pHost;
   return s;
 }
 
@@ -121,12 +123,6 @@ bool CHTTPTransport::bSend(CHTTPRequest& request, CHTTPAnswer& answer) {
   // answer, a server still sending): it is closed, not kept for later.
   if (!bOk) m_socket.bGracefullShutdown();
   return bOk;
-}
-
-bool CHTTPTransport::bAuthorizeServer(const char* /*pszServer*/, CHTTPAnswer& answer) {
-  m_error.Clear();
-  answer.Reset();
-  return Fail(kErrTransportGeneral, NHostBridge::sMessageText(kMsgOAuthUnavailable));
 }
 
 }  // namespace NHTTP
