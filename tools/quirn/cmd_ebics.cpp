@@ -23,9 +23,12 @@ namespace {
 using NQuirnEbics::SEbicsOptions;
 
 const char* kUsage =
-    "ebics ORDER [options]  run an EBICS order (hev ini hia hpb hpd haa hac htd hkd ptk spr fdl btd ful btu pub\n"
-    "                         download letter); options: --url --host-id --partner-id --user-id --version 3|4|5\n"
-    "                         --security-medium --sig-cert --auth-cert --enc-cert --bank-keys DIR --cert-flag\n"
+    "ebics ORDER [options]  run an EBICS order (hev ini hia hpb hpd haa hac htd hkd ptk spr fdl btd ful btu "
+    "pub\n"
+    "                         download letter); options: --url --host-id --partner-id --user-id --version "
+    "3|4|5\n"
+    "                         --security-medium --sig-cert --auth-cert --enc-cert --bank-keys DIR "
+    "--cert-flag\n"
     "                         --raw -o FILE --profile FILE; see the README";
 
 int Usage(const std::string& sWhy) {
@@ -72,7 +75,9 @@ bool bParseDate(const std::string& s, SSystemTime& st) {
   return true;
 }
 
-std::uint32_t nVersion(const SEbicsOptions& o) { return static_cast<std::uint32_t>(std::atoi(o.sGet("version", "4").c_str())); }
+std::uint32_t nVersion(const SEbicsOptions& o) {
+  return static_cast<std::uint32_t>(std::atoi(o.sGet("version", "4").c_str()));
+}
 
 // --cert-flag is on by default under H005, whose key data admit X.509 only.
 bool bCertFlag(const SEbicsOptions& o) { return o.bHas("cert-flag") || nVersion(o) >= 5; }
@@ -109,7 +114,8 @@ bool bResultIsXml(const SEbicsOptions& o) {
   const std::string& s = o.sOrder;
   if (s == "haa" || s == "hac" || s == "htd" || s == "hkd" || s == "hpd") return true;
   if (s == "fdl") return bStartsWithNoCase(o.sGet("format"), "pain.");
-  if (s == "btd") return bStartsWithNoCase(o.sGet("msg-name"), "pain.") || bStartsWithNoCase(o.sGet("msg-format"), "xml");
+  if (s == "btd")
+    return bStartsWithNoCase(o.sGet("msg-name"), "pain.") || bStartsWithNoCase(o.sGet("msg-format"), "xml");
   return false;
 }
 
@@ -192,13 +198,14 @@ bool bRun(IEBICS& e, const SEbicsOptions& o, CHostVariant& r, std::string& sErro
     return e.bExecute_FDL(o.sGet("format").c_str(), o.sGet("country").c_str(), &stStart, &stEnd, &r);
   if (s == "btd")
     return e.bExecute_BTD(o.sGet("service").c_str(), o.sGet("scope").c_str(), o.sGet("msg-name").c_str(),
-                          o.sGet("msg-version").c_str(), o.sGet("msg-variant").c_str(), o.sGet("msg-format").c_str(),
-                          o.sGet("option").c_str(), &stStart, &stEnd, &r);
+                          o.sGet("msg-version").c_str(), o.sGet("msg-variant").c_str(),
+                          o.sGet("msg-format").c_str(), o.sGet("option").c_str(), &stStart, &stEnd, &r);
   if (s == "download") {
     std::string sParams;
     if (o.bHas("params") && !bReadFile(o.sGet("params"), sParams))
       return sError = "cannot read " + o.sGet("params"), false;
-    return e.bExecute_Download(o.sGet("order-type").c_str(), o.sGet("attribute").c_str(), sParams.c_str(), "", &r);
+    return e.bExecute_Download(o.sGet("order-type").c_str(), o.sGet("attribute").c_str(), sParams.c_str(), "",
+                               &r);
   }
   if (s == "pub") {
     CHostVariant vNew(o.sGet("new-sig-cert"));
@@ -215,15 +222,17 @@ bool bRun(IEBICS& e, const SEbicsOptions& o, CHostVariant& r, std::string& sErro
   std::string sName = o.sGet("file");
   sName = sName.substr(sName.rfind('/') + 1);
   return e.bExecute_BTUFile(o.sGet("service").c_str(), o.sGet("scope").c_str(), o.sGet("option").c_str(),
-                            o.sGet("msg-name").c_str(), o.sGet("msg-version").c_str(), o.sGet("msg-variant").c_str(),
-                            o.sGet("msg-format").c_str(), sName.c_str(), sData.c_str(), &r);
+                            o.sGet("msg-name").c_str(), o.sGet("msg-version").c_str(),
+                            o.sGet("msg-variant").c_str(), o.sGet("msg-format").c_str(), sName.c_str(),
+                            sData.c_str(), &r);
 }
 
 // What each order cannot do without.
 std::string MissingOption(const SEbicsOptions& o) {
   static const std::map<std::string, std::vector<std::string>> kRequired = {
-      {"fdl", {"format"}},   {"btd", {"service", "msg-name"}}, {"ful", {"format", "file"}},
-      {"btu", {"service", "msg-name", "file"}}, {"pub", {"new-sig-cert"}}, {"download", {"order-type"}},
+      {"fdl", {"format"}},         {"btd", {"service", "msg-name"}},
+      {"ful", {"format", "file"}}, {"btu", {"service", "msg-name", "file"}},
+      {"pub", {"new-sig-cert"}},   {"download", {"order-type"}},
   };
   std::vector<std::string> aNeeded = {"host-id", "partner-id", "user-id"};
   if (o.sOrder != "letter") aNeeded.push_back("url");
@@ -239,7 +248,8 @@ int RunEbics(SQuirnContext& ctx) {
   SEbicsOptions o;
   std::string sError;
   if (!NQuirnEbics::bParseEbicsOptions(ctx.aArgs, o, sError)) return Usage(sError);
-  if (std::string sMissing = MissingOption(o); !sMissing.empty()) return Usage("--" + sMissing + " is needed");
+  if (std::string sMissing = MissingOption(o); !sMissing.empty())
+    return Usage("--" + sMissing + " is needed");
   std::uint32_t n = nVersion(o);
   if (n < 3 || n > 5) return Usage("--version takes 3, 4 or 5");
 
@@ -255,13 +265,15 @@ int RunEbics(SQuirnContext& ctx) {
 
   CHostVariant result;
   if (!bRun(*p, o, result, sError)) {
-    if (sError.empty()) sError = result.bIsError() ? NText::AnsiToUtf8(result.sErrorMessage()) : "the order failed";
+    if (sError.empty())
+      sError = result.bIsError() ? NText::AnsiToUtf8(result.sErrorMessage()) : "the order failed";
     return Fail(o.sOrder, sError);
   }
   if (o.sOrder == "hpb") {
     CHostVariant vSave;
     if (!p->bSaveBankKeys(WithSlash(o.sGet("bank-keys")).c_str(), &vSave))
-      return Fail(o.sOrder, vSave.bIsError() ? NText::AnsiToUtf8(vSave.sErrorMessage()) : "cannot save the bank keys");
+      return Fail(o.sOrder,
+                  vSave.bIsError() ? NText::AnsiToUtf8(vSave.sErrorMessage()) : "cannot save the bank keys");
     std::string sOut = "bank keys saved in " + o.sGet("bank-keys") + "\n";
     sOut += "X002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankAuthentication, n >= 5)) + "\n";
     sOut += "E002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankEncryption, n >= 5)) + "\n";

@@ -23,11 +23,20 @@ std::string Escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -76,7 +85,9 @@ bool bMakeLetters(IEBICS& ebics, const SLetterIds& ids, std::string& sHtml, std:
              (ids.bCertificateDigest ? "of the certificate" : "of the public key (exponent and modulus)") +
              "</td></tr>\n</table>\n";
     sHtml += "<pre>" + GroupHash(sHash) + "</pre>\n";
-    sHtml += "<p>I confirm that the key above is mine.</p>\n<p class=\"sign\">Place, date, signature</p>\n</section>\n";
+    sHtml +=
+        "<p>I confirm that the key above is mine.</p>\n<p class=\"sign\">Place, date, "
+        "signature</p>\n</section>\n";
   }
   sHtml += "</body></html>\n";
   return true;
