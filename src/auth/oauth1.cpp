@@ -149,7 +149,7 @@ bool CAuthentificationOAuth1::bSign(NHTTP::CHTTPRequest& request, const std::str
   h.SetParam("oauth_timestamp", m_sTimestamp);
   h.SetParam("oauth_nonce", m_sNonce);
   h.SetParam("oauth_version", "1.0");
-  h.SetParam("oauth_token", sToken);
+  h.SetParam("oauth_token", sOAuthEncode(sToken));
   h.SetParam("oauth_signature", sOAuthEncode(sSig));
   return true;
 }

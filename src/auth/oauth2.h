@@ -72,6 +72,7 @@ class CAuthentificationOAuth2 : public CAuthentificationOAuth {
  public:
   // pSettings (may be null) answers the deployment settings; a reference is
   // kept. The token store is taken from pHost now and released at the end.
+  // The parameters are completed when a block is handed in (slot 6).
   CAuthentificationOAuth2(IHostServices* pHost, IHostObject* pSettings, const char* pszClientId,
                           const char* pszClientSecret, std::string sServerBase, TOAuthOptionTexts options);
   ~CAuthentificationOAuth2() override;

@@ -184,7 +184,6 @@ CAuthentificationOAuth2::CAuthentificationOAuth2(IHostServices* pHost, IHostObje
     m_pTokenStore =
         static_cast<IHostTokenStore*>(m_pHost->pCreateObject(kHostKindTokenStore, nullptr, nullptr));
   m_params.nVariant = 2;
-  CompleteParameters();
 }
 
 CAuthentificationOAuth2::~CAuthentificationOAuth2() {

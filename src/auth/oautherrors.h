@@ -27,7 +27,6 @@ inline constexpr std::uint32_t kMsgOAuthMalformed = 8276;         // %1: the con
 inline constexpr std::uint32_t kMsgOAuthStateDiffers = 8820;      // the redirect's state is not ours
 inline constexpr std::uint32_t kMsgOAuthProviderError = 8821;     // %1: the provider's error code
 inline constexpr std::uint32_t kMsgOAuth1NoForm = 8822;           // %1: the URL that answered
-inline constexpr std::uint32_t kMsgOAuthInsecureEndpoint = 8823;  // %1: the URL refused
 inline constexpr std::uint32_t kMsgOAuthTokenRefused = 8824;      // %1: status line, %2: provider's reason
 inline constexpr std::uint32_t kMsgOAuthNoTokenEndpoint = 8825;
 inline constexpr std::uint32_t kMsgOAuthNoAccessToken = 8826;

@@ -83,10 +83,11 @@ TEST(OAuth1Signature, NormalisedUrlAndParameterOrder) {
     EXPECT_EQ(o.sNormalisedUrl(r), c.pszExpected) << c.pszUrl;
   }
   // Values of one name sort too; blanks, slashes and tildes as RFC 3986 says.
-  CHTTPRequest r = Request("GET", "http://h/p?a=2&a=1&z=%2F%20~&b=");
+  CHTTPRequest r = Request("GET", "http://h/p?a=2&a=1&z=%2F%20~&b=&a=1");
   CAuthentificationOAuth1 o(nullptr, "k", "s", r, nullptr);
   std::string s = o.sBaseString(r, "");
-  EXPECT_NE(s.find("&a%3D1%26a%3D2%26b%3D%26oauth_consumer_key%3Dk"), std::string::npos) << s;
+  // Pairs sort by encoded name, then encoded value; a repeated pair stays.
+  EXPECT_NE(s.find("&a%3D1%26a%3D1%26a%3D2%26b%3D%26oauth_consumer_key%3Dk"), std::string::npos) << s;
   EXPECT_NE(s.find("oauth_version%3D1.0%26z%3D%252F%2520~"), std::string::npos) << s;
   EXPECT_NE(s.find("oauth_token%3D%26"), std::string::npos) << s;  // an empty token is signed too
 }
@@ -109,6 +110,16 @@ TEST(OAuth1Signature, HeaderTextIsRefusedWithLineBreaks) {
   EXPECT_FALSE(o.bSign(r, "", ""));
   EXPECT_TRUE(o.Error().bFailed());
   EXPECT_EQ(r.pGetHeader(NHTTP::kHdrAuthorization), nullptr);
+}
+
+TEST(OAuth1Signature, TokenIsEncodedInTheHeader) {
+  SFixedNonce fixed("1", 1700000000);
+  CHTTPRequest r = Request("GET", "http://h/");
+  CAuthentificationOAuth1 o(nullptr, "k", "s", r, nullptr);
+  ASSERT_TRUE(o.bSign(r, "a/b c", ""));
+  std::string sWire;
+  ASSERT_EQ(r.nWrite(CHostVariant(), sWire), 0u);
+  EXPECT_NE(sWire.find("oauth_token=\"a%2Fb%20c\""), std::string::npos) << sWire;
 }
 
 // Whole requests through the client, checked by oauthlib.

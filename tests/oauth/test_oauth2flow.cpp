@@ -130,7 +130,9 @@ TEST_F(OAuth2Flow, NoClientSecretAndTokenInQuery) {
 
 TEST_F(OAuth2Flow, AuthorizeServerAlwaysAsksTheUserAndStoresTheToken) {
   ASSERT_TRUE(m_provider.bStart());
-  auto* p = Client(Params());
+  SOAuthParameters params = Params();
+  params.sAuthorizationEndpoint += "?audience=api";  // its own query stays, ours follows with "&"
+  auto* p = Client(params);
   ASSERT_TRUE(p->bAuthorizeServer("imap.example.org")) << p->pszGetLastError();
   ASSERT_TRUE(p->bAuthorizeServer("imap.example.org")) << p->pszGetLastError();
   EXPECT_EQ(m_provider.nStat("authorize"), 2);

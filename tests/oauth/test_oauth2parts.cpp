@@ -1,6 +1,9 @@
 // OAuth 2 pieces that need no provider: the provider classification, the
 // completion from protected settings, the result page, the token store file.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 
 #include "auth/oauth2.h"
 #include "auth/oauth2page.h"
+#include "auth/oauth2redirect.h"
 #include "http/httprequest.h"
 #include "tests/support/scopedhost.h"
 
@@ -62,6 +66,7 @@ TEST(OAuth2Completion, FromProtectedSettings) {
   store.bSet("oauth2", "example.org", "tokenuri", "http://login.example.org/token");
   store.bSet("oauth2", "example.org", "scope", "api");
   CAuthentificationOAuth2 o(&host.Host(), host.pHostObject(), "", "", "https://api.example.org:443", {});
+  o.SetOAuthParameters(SOAuthParameters());
   EXPECT_EQ(o.sUser(), "id-from-store");
   EXPECT_EQ(o.sPassword(), "secret-from-store");
   EXPECT_EQ(o.Parameters().sAuthorizationEndpoint, "https://login.example.org/authorize");
@@ -75,6 +80,7 @@ TEST(OAuth2Completion, FromProtectedSettings) {
   host.SetSetting("OAUTH2_PROTECTED_SETTINGS_KEY", "wrong");
   CAuthentificationOAuth2 o2(&host.Host(), host.pHostObject(), "own-id", "", "https://api.example.org:443",
                              {});
+  o2.SetOAuthParameters(SOAuthParameters());
   EXPECT_EQ(o2.sUser(), "own-id");
   EXPECT_EQ(o2.sPassword(), "");
   EXPECT_EQ(o2.Parameters().sAuthorizationEndpoint, "");
@@ -117,6 +123,7 @@ TEST(OAuth2Completion, StoragePathJoinsTheTwoJsonPaths) {
     TOAuthOptionTexts options = {{"1", c.pszObject}};
     if (c.pszToken) options["6"] = c.pszToken;
     CAuthentificationOAuth2 o(nullptr, nullptr, "id", "s", "https://h/", options);
+    o.SetOAuthParameters(SOAuthParameters());
     EXPECT_EQ(o.sStoragePath(), c.pszExpected);
   }
 }
@@ -138,6 +145,56 @@ TEST(OAuth2Page, TemplateFilledAndEscapedWithoutThirdPartyContent) {
     EXPECT_EQ(p->find("<script"), std::string::npos);
     EXPECT_EQ(p->find("https://"), std::string::npos);
   }
+}
+
+// A plain connect to a numeric address; bBindOnly: can a socket be bound there.
+bool bReach(const char* pszAddress, std::uint32_t nPort, bool bBindOnly = false) {
+  const bool bV6 = std::string(pszAddress).find(':') != std::string::npos;
+  sockaddr_storage ss{};
+  socklen_t nLen;
+  if (bV6) {
+    auto* p = reinterpret_cast<sockaddr_in6*>(&ss);
+    p->sin6_family = AF_INET6;
+    p->sin6_port = htons(static_cast<std::uint16_t>(nPort));
+    inet_pton(AF_INET6, pszAddress, &p->sin6_addr);
+    nLen = sizeof *p;
+  } else {
+    auto* p = reinterpret_cast<sockaddr_in*>(&ss);
+    p->sin_family = AF_INET;
+    p->sin_port = htons(static_cast<std::uint16_t>(nPort));
+    inet_pton(AF_INET, pszAddress, &p->sin_addr);
+    nLen = sizeof *p;
+  }
+  int fd = socket(ss.ss_family, SOCK_STREAM, 0);
+  bool bOk = bBindOnly ? bind(fd, reinterpret_cast<sockaddr*>(&ss), nLen) == 0
+                       : connect(fd, reinterpret_cast<sockaddr*>(&ss), nLen) == 0;
+  close(fd);
+  return bOk;
+}
+
+TEST(OAuth2Listener, LoopbackOnlyWithIPv6ForLocalhostAndClosedAfter) {
+  const bool bHasIPv6 = bReach("::1", 0, true);
+  std::string sError;
+  std::uint32_t nPort = 0;
+  {
+    CRedirectLease lease;
+    ASSERT_TRUE(lease.bOpen(0, false, sError)) << sError;
+    nPort = lease.nPort();
+    EXPECT_TRUE(bReach("127.0.0.1", nPort));
+    EXPECT_FALSE(bReach("::1", nPort));
+  }
+  EXPECT_FALSE(bReach("127.0.0.1", nPort));
+  {
+    CRedirectLease lease;
+    ASSERT_TRUE(lease.bOpen(0, true, sError)) << sError;
+    nPort = lease.nPort();
+    EXPECT_TRUE(bReach("127.0.0.1", nPort));
+    if (bHasIPv6) {
+      EXPECT_TRUE(bReach("::1", nPort));
+    }
+  }
+  EXPECT_FALSE(bReach("127.0.0.1", nPort));
+  EXPECT_FALSE(bReach("::1", nPort));
 }
 
 TEST(OAuth2TokenStore, FileIsPrivateAndTokensSurviveARestart) {
