@@ -311,12 +311,15 @@ bool CAuthentificationOAuth2::_bDiscover(const std::string& sUrl, std::string& s
       m_pHost->pCreateObject(kHostKindWebServiceClient, m_pSettings, &vMethod)));
   if (!pClient) return false;
   pClient->bSetServer(sAuthority.c_str(), 0, p.sScheme == "https");
-  if (!pClient->bExecute(sPath.c_str(), "", TWSParameters())) return false;
+  // As the sub-path alone: a path would get a "/" after it.
+  if (!pClient->bExecute(nullptr, sPath.c_str(), TWSParameters())) return false;
   NJSON::CJSON json;
   json.SetMaskErrorExcerpt(true);
   const CHostVariant* pBody = pClient->pGetAnswerBody();
-  if (!pBody || !json.bParse(pBody->sText()) || !json.bFindElem() || !json.bIsObject() || !json.bIntoElem())
-    return false;
+  if (!pBody) return false;
+  const std::string sBody =
+      pBody->bIsBytes() ? std::string(pBody->abBytes().begin(), pBody->abBytes().end()) : pBody->sText();
+  if (!json.bParse(sBody) || !json.bFindElem() || !json.bIsObject() || !json.bIntoElem()) return false;
   auto Read = [&](const char* pszName, std::string& sOut) {
     json.bResetChildPos();
     if (!json.bFindElem(pszName, true)) return;

@@ -85,6 +85,18 @@ OAUTH_BROWSER_MODE=wrong-state check "wrong state" 1 "$QUIRN" rest "${OAUTH2[@]}
 expect_in "state message" "$WORK/err" "state"
 expect_not_in "state not shown" "$WORK/err" "not-the-state"
 
+# A server named alone: client and OpenID configuration from the protected
+# settings, the endpoints from the provider's discovery document.
+printf 'QUIRN_PROTECTED_SETTINGS_KEY=key-88\nOAUTH2_PROTECTED_SETTINGS_KEY=key-88\n' >>"$SETTINGS"
+printf '[oauth2 example.org]\nclientid=app\nclientsecret=s3cret\nscope=read\nopenidconfiguration=%s\n' \
+  "$B/.well-known/openid-configuration" >"$XDG_CONFIG_HOME/quirn/protected-settings"
+chmod 600 "$XDG_CONFIG_HOME/quirn/protected-settings"
+check "authorize a server" 0 "$QUIRN" oauth2 authorize --server https://api.example.org/
+expect_in "server named" "$WORK/out" "https://api.example.org/"
+[ "$(stat_of authorize)" = 4 ] && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL discovery: $(curl -s "$B/stats")"; }
+check "forget discovered" 0 "$QUIRN" oauth2 forget --token-url "$B/token"
+expect_in "forgot discovered" "$WORK/out" "forgot 1 token"
+
 # Providers that lie, stall or refuse.
 check "HTML token answer" 1 "$QUIRN" rest --auth oauth2 --client-id app --auth-url "$B/authorize" \
   --token-url "$B/fault/html/token" GET "$B/resource"

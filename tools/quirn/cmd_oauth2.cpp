@@ -23,9 +23,11 @@ const char* kHelp =
     "       quirn oauth2 forget --token-url URL [--client-id ID]\n"
     "authorize opens the browser on the authorization URL (always, even when a token is kept),\n"
     "exchanges the code and keeps the token in the token store, where quirn rest --auth oauth2\n"
-    "with the same options finds it. --server names the server the token is for (presets of\n"
-    "known providers); default: the token URL. forget drops the tokens kept for the token URL\n"
-    "(and client id). Exit status: 0 success, 1 failure, 2 usage error.\n";
+    "with the same options finds it. --server names the server the token is for (default: the\n"
+    "token URL); with it, what the options leave out comes from the presets of known providers,\n"
+    "the protected settings file of quirn's folder and the provider's OpenID configuration.\n"
+    "forget drops the tokens kept for the token URL (and client id).\n"
+    "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 int Usage(const std::string& sWhy) {
   std::fprintf(stderr,
@@ -45,7 +47,7 @@ std::string sStoreText() {
 
 int Authorize(SQuirnContext& ctx, NQuirnOAuth::SOAuthOptions& o, const std::string& sServer) {
   std::string sError;
-  if (!NQuirnOAuth::bCompleteOAuthOptions("oauth2", o, sError)) return Usage(sError);
+  if (!NQuirnOAuth::bCompleteOAuthOptions("oauth2", o, sError, !sServer.empty())) return Usage(sError);
   CHostVariant vKind("GET;HTTPS");
   std::unique_ptr<IClientWebService, SRelease> pClient(
       static_cast<IClientWebService*>(ctx.pModule->pCreateObject(kKindWebServiceClient, NQuirn::pHostObject(),
@@ -62,8 +64,8 @@ int Authorize(SQuirnContext& ctx, NQuirnOAuth::SOAuthOptions& o, const std::stri
                  sMessage.empty() ? "the authorization failed" : sMessage.c_str());
     return kExitFailure;
   }
-  std::printf("authorized: the token for %s (client %s) is kept in %s\n", o.sTokenUrl.c_str(),
-              o.sClientId.c_str(), sStoreText().c_str());
+  std::printf("authorized: the token for %s is kept in %s\n", NText::AnsiToUtf8(sTarget).c_str(),
+              sStoreText().c_str());
   return kExitOk;
 }
 

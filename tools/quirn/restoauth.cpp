@@ -97,10 +97,11 @@ int nParseOAuthOption(const std::vector<std::string>& aArgs, std::size_t& i, SOA
   return 1;
 }
 
-bool bCompleteOAuthOptions(const std::string& sAuth, SOAuthOptions& o, std::string& sError) {
+bool bCompleteOAuthOptions(const std::string& sAuth, SOAuthOptions& o, std::string& sError,
+                           bool bServerGiven) {
   if (sAuth == "oauth2") {
     if (o.sClientSecret.empty()) o.sClientSecret = sSetting("QUIRN_OAUTH2_CLIENT_SECRET");
-    if (o.sClientId.empty() || o.sAuthUrl.empty() || o.sTokenUrl.empty())
+    if (!bServerGiven && (o.sClientId.empty() || o.sAuthUrl.empty() || o.sTokenUrl.empty()))
       return sError = "--auth oauth2 needs --client-id, --auth-url and --token-url", false;
     return true;
   }

@@ -29,8 +29,11 @@ struct SOAuthOptions {
 int nParseOAuthOption(const std::vector<std::string>& aArgs, std::size_t& i, SOAuthOptions& o,
                       std::string& sError);
 // Checks the options for "--auth oauth1" or "oauth2" (sAuth), filling the
-// secrets the command line left out from the settings. False with the reason.
-bool bCompleteOAuthOptions(const std::string& sAuth, SOAuthOptions& o, std::string& sError);
+// secrets the command line left out from the settings. With bServerGiven
+// (quirn oauth2 authorize --server) client and endpoints may come from the
+// module's presets and the protected settings instead. False with the reason.
+bool bCompleteOAuthOptions(const std::string& sAuth, SOAuthOptions& o, std::string& sError,
+                           bool bServerGiven = false);
 // Sets scheme 5 and the keys or parameters on the client.
 void ApplyOAuth(IClientWebService& c, const std::string& sAuth, const SOAuthOptions& o);
 
