@@ -107,7 +107,8 @@ bool CAuthentificationOAuth2::_bReadJsonAnswer(const std::string& sBody, const s
                                                bool& bHasAccess) {
   NJSON::CJSON json;
   json.SetMaskErrorExcerpt(true);  // the text holds tokens
-  const std::string sObject = sOption(kOAuthOptTokenPath);
+  std::string sObject = sOption(kOAuthOptTokenPath);
+  while (!sObject.empty() && sObject.back() == '/') sObject.pop_back();  // "/data/" is "/data"
   bool bOk = json.bParse(sBody) && json.bFindElem() &&
              (sObject.empty() || json.bGoToPath(sObject.c_str(), true)) && json.bIsObject() &&
              json.bIntoElem();
@@ -127,11 +128,11 @@ bool CAuthentificationOAuth2::_bReadJsonAnswer(const std::string& sBody, const s
   Read("refresh_token", sRefresh);
   Read("scope", m_sScope);
   const std::string sAccessPath = sOption(kOAuthOptAccessTokenPath);
-  if (bHasAccess && !sAccessPath.empty() && sAccessPath != "/access_token") {
-    json.bOutOfElem();
-    if (json.bGoToPath(sAccessPath.c_str(), false) && !json.GetValue().bIsEmpty())
-      m_sAccessToken = json.GetValue().sText();
-  }
+  // The token's own path lies below the token object: from the root it is
+  // the storage path (the two paths joined).
+  if (bHasAccess && !sAccessPath.empty() && sAccessPath != "/access_token" &&
+      json.bGoToPath(m_sStoragePath.c_str(), true) && !json.GetValue().bIsEmpty())
+    m_sAccessToken = json.GetValue().sText();
   return true;
 }
 
@@ -181,7 +182,7 @@ bool CAuthentificationOAuth2::bAddBearer(NHTTP::CHTTPRequest& request) {
   m_error.Clear();
   const std::string sQueryName = sOption(kOAuthOptTokenQueryName);
   if (!sQueryName.empty()) {
-    request.AddQueryParameter(sQueryName, m_sAccessToken);
+    request.AddQueryParameter(sOAuthEncode(sQueryName), sOAuthEncode(m_sAccessToken), 0);
     return true;
   }
   const std::string sType = m_sTokenType.empty() ? std::string("Bearer") : m_sTokenType;

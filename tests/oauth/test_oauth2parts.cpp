@@ -12,6 +12,8 @@
 #include "auth/oauth2.h"
 #include "auth/oauth2page.h"
 #include "auth/oauth2redirect.h"
+#include "http/httpanswer.h"
+#include "http/httpheader.h"
 #include "http/httprequest.h"
 #include "tests/support/scopedhost.h"
 
@@ -223,6 +225,122 @@ TEST(OAuth2TokenStore, FileIsPrivateAndTokensSurviveARestart) {
   EXPECT_EQ(host.Host().Tokens().nForget("https://idp/token", ""), 1u);
   EXPECT_FALSE(host.Host().Tokens().bLoadRefreshToken(nullptr, key, &sToken));
   std::filesystem::remove_all(config.sStoreFolder);
+}
+
+}  // namespace
+}  // namespace NWWW
+
+namespace NWWW {
+namespace {
+
+NHTTP::CHTTPAnswer Answer(const std::string& sStatus, const std::string& sType, const std::string& sBody) {
+  NHTTP::CHTTPAnswer a;
+  std::string s = "HTTP/1.1 " + sStatus + "\r\nContent-Type: " + sType +
+                  "\r\nContent-Length: " + std::to_string(sBody.size()) + "\r\n\r\n" + sBody;
+  EXPECT_EQ(a.nParse(s), 0u) << a.sError();
+  return a;
+}
+
+TEST(OAuth2TokenAnswer, FormsAndPathsAndFailures) {
+  NTestSupport::CScopedHost host;
+  const struct {
+    const char* pszName;
+    TOAuthOptionTexts options;
+    const char* pszStatus;
+    const char* pszType;
+    const char* pszBody;
+    int nResult;
+    const char* pszToken;    // when 1
+    const char* pszMessage;  // when -1: in the message
+  } kCases[] = {
+      {"JSON",
+       {},
+       "200 OK",
+       "application/json",
+       R"({"access_token":"a1","token_type":"Bearer","expires_in":60,"refresh_token":"r"})",
+       1,
+       "a1",
+       ""},
+      {"form",
+       {},
+       "200 OK",
+       "application/x-www-form-urlencoded",
+       "access_token=a%2F2&token_type=Bearer",
+       1,
+       "a/2",
+       ""},
+      {"object path and prefix",
+       {{"1", "/data"}, {"5", "v1:"}},
+       "200 OK",
+       "application/json",
+       R"({"data":{"access_token":"a3"}})",
+       1,
+       "v1:a3",
+       ""},
+      {"token path",
+       {{"1", "/data/"}, {"6", "/jwt"}},
+       "200 OK",
+       "application/json",
+       R"({"data":{"access_token":"opaque","jwt":"a4"}})",
+       1,
+       "a4",
+       ""},
+      {"no access token",
+       {},
+       "200 OK",
+       "application/json",
+       R"({"token_type":"Bearer"})",
+       -1,
+       "",
+       "jeton d'acc"},
+      {"HTML", {}, "200 OK", "text/html", "<p>access_token=secret-1</p>", -1, "", "text/html non support"},
+      {"malformed", {}, "200 OK", "application/json", R"({"access_token":"secret-2",)", -1, "", "mal form"},
+      {"refused",
+       {},
+       "400 Bad Request",
+       "application/json",
+       R"({"error":"invalid_grant","error_description":"code used","code":"secret-3"})",
+       -1,
+       "",
+       "code used"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszName);
+    CAuthentificationOAuth2 o(nullptr, nullptr, "id", "s", "https://h/", c.options);
+    o.SetOAuthParameters(SOAuthParameters());
+    EXPECT_EQ(o.nReadTokenAnswer(Answer(c.pszStatus, c.pszType, c.pszBody)), c.nResult) << o.Error().sText;
+    if (c.nResult == 1) {
+      EXPECT_EQ(o.sAccessToken(), c.pszToken);
+      continue;
+    }
+    EXPECT_NE(o.Error().sText.find(c.pszMessage), std::string::npos) << o.Error().sText;
+    EXPECT_EQ(o.Error().sText.find("secret-"), std::string::npos) << o.Error().sText;
+  }
+}
+
+TEST(OAuth2TokenAnswer, BearerHeaderOrQueryParameter) {
+  CAuthentificationOAuth2 o(nullptr, nullptr, "id", "s", "https://h/", {});
+  o.SetOAuthParameters(SOAuthParameters());
+  ASSERT_EQ(
+      o.nReadTokenAnswer(Answer("200 OK", "application/json", R"({"access_token":"t","token_type":"MAC"})")),
+      1);
+  NHTTP::CHTTPRequest r;
+  ASSERT_TRUE(r.bSetTarget("https://h/x"));
+  ASSERT_TRUE(o.bAddBearer(r));
+  EXPECT_EQ(r.pGetHeader(NHTTP::kHdrAuthorization)->sValueText(0), "MAC t");
+  CAuthentificationOAuth2 q(nullptr, nullptr, "id", "s", "https://h/", {{"2", "access_token"}});
+  q.SetOAuthParameters(SOAuthParameters());
+  ASSERT_EQ(q.nReadTokenAnswer(Answer("200 OK", "application/json", R"({"access_token":"t2"})")), 1);
+  NHTTP::CHTTPRequest r2;
+  ASSERT_TRUE(r2.bSetTarget("https://h/x"));
+  ASSERT_TRUE(q.bAddBearer(r2));
+  EXPECT_EQ(r2.pGetHeader(NHTTP::kHdrAuthorization), nullptr);
+  EXPECT_EQ(r2.sQueryText(), "access_token=t2");
+  // A token that would break the header line is refused.
+  CAuthentificationOAuth2 bad(nullptr, nullptr, "id", "s", "https://h/", {});
+  bad.SetOAuthParameters(SOAuthParameters());
+  ASSERT_EQ(bad.nReadTokenAnswer(Answer("200 OK", "application/json", R"({"access_token":"a\r\nX: 1"})")), 1);
+  EXPECT_FALSE(bad.bAddBearer(r));
 }
 
 }  // namespace
