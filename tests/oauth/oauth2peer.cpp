@@ -31,9 +31,12 @@ bool bEnsureProvider(std::string& sError) {
                      "/package.json\" \"" + kSourceDir +
                      "/package-lock.json\" . && npm ci --no-audit --no-fund --silent)' >install.log 2>&1";
   if (std::system(sCmd.c_str()) != 0) return sError = "npm ci failed, see " + kNpmDir + "/install.log", false;
-  // The script resolves its package from the folder it lies in.
-  fs::copy_file(kSourceDir + "/oauth2_provider.mjs", kNpmDir + "/oauth2_provider.mjs",
-                fs::copy_options::overwrite_existing, ec);
+  // The script resolves its package from the folder it lies in. Renamed
+  // into place, so that a provider starting in a parallel suite never reads
+  // half a file.
+  const std::string sTemp = kNpmDir + "/oauth2_provider.mjs." + std::to_string(getpid());
+  fs::copy_file(kSourceDir + "/oauth2_provider.mjs", sTemp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(sTemp, kNpmDir + "/oauth2_provider.mjs", ec);
   return !ec || (sError = ec.message(), false);
 }
 

@@ -46,7 +46,7 @@ mkdir -p "$NPM"
 (cd "$NPM" && flock install.lock sh -c "test -f node_modules/oauth2-mock-server/package.json || \
   (cp '$ROOT/tests/oauth/package.json' '$ROOT/tests/oauth/package-lock.json' . && npm ci --no-audit --no-fund --silent)") \
   >"$WORK/npm.log" 2>&1 || { echo "npm ci failed"; cat "$WORK/npm.log"; exit 1; }
-cp "$ROOT/tests/oauth/oauth2_provider.mjs" "$NPM/"
+cp "$ROOT/tests/oauth/oauth2_provider.mjs" "$NPM/oauth2_provider.mjs.$$" && mv "$NPM/oauth2_provider.mjs.$$" "$NPM/oauth2_provider.mjs"
 
 start P node "$NPM/oauth2_provider.mjs" --secret s3cret --ttl 2
 start O /usr/bin/python3 "$ROOT/tests/oauth/oauth1_provider.py"
