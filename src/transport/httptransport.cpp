@@ -111,6 +111,7 @@ bool CHTTPTransport::bSend(CHTTPRequest& request, CHTTPAnswer& answer) {
   m_error.Clear();
   answer.Reset();
   SSendState st;
+  st.pAnswer = &answer;
   // An Authorization header already on the request is the caller's own.
   st.bCallerAuthorization = m_bCallerAuthorization || request.pGetHeader(kHdrAuthorization) != nullptr;
   st.pAuth = NWWW::CreateAuthentification(AuthSettings(), request, m_nAuthScheme, nullptr);

@@ -130,7 +130,7 @@ class CHTTPTransport {
   bool _bApplyTlsMinimum();
   // OAuth (transportoauth.cpp): the token exchanges on side connections,
   // then back to the request's server.
-  bool _bApplyOAuth(NWWW::CAuthentification& auth, CHTTPRequest& request);
+  bool _bApplyOAuth(NWWW::CAuthentification& auth, CHTTPRequest& request, CHTTPAnswer* pAnswer);
   bool _bRunOAuth2(NWWW::CAuthentificationOAuth2& oauth, bool bUseStored);
   bool _bSendSide(CHTTPRequest& request, const CHostVariant& vBody, CHTTPAnswer& answer);
   bool _bConnectTo(const CHTTPRequest& request);

@@ -16,7 +16,7 @@ bool CHTTPTransport::_bApplyAuthentication(CHTTPRequest& request, const CHTTPAns
     CHostVariant vScheme("OAuth");
     return Fail(NWWW::kErrAuthUnavailable, NHostBridge::sMessage(NWWW::kMsgAuthUnavailable, &vScheme));
   }
-  if (st.pAuth->nScheme() == NWWW::kAuthOAuth) return _bApplyOAuth(*st.pAuth, request);
+  if (st.pAuth->nScheme() == NWWW::kAuthOAuth) return _bApplyOAuth(*st.pAuth, request, st.pAnswer);
   if (st.pAuth->bAddAuthorization(request, pAnswer)) return true;
   return _bAuthFailure(*st.pAuth);
 }

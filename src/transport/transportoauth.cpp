@@ -49,7 +49,8 @@ bool CHTTPTransport::_bRunOAuth2(NWWW::CAuthentificationOAuth2& oauth, bool bUse
   return _bAuthFailure(oauth);
 }
 
-bool CHTTPTransport::_bApplyOAuth(NWWW::CAuthentification& auth, CHTTPRequest& request) {
+bool CHTTPTransport::_bApplyOAuth(NWWW::CAuthentification& auth, CHTTPRequest& request,
+                                  CHTTPAnswer* pAnswer) {
   if (auto* p2 = dynamic_cast<NWWW::CAuthentificationOAuth2*>(&auth)) {
     if (!_bRunOAuth2(*p2, true)) return false;
     if (!p2->bAddBearer(request)) return _bAuthFailure(*p2);
@@ -58,14 +59,19 @@ bool CHTTPTransport::_bApplyOAuth(NWWW::CAuthentification& auth, CHTTPRequest& r
   auto* p1 = dynamic_cast<NWWW::CAuthentificationOAuth1*>(&auth);
   if (!p1) return _bAuthFailure(auth);
   if (!p1->bNeedsTokenExchange()) return p1->bSignRequest(request, nullptr) || _bAuthFailure(*p1);
+  // A step that fails leaves its answer with the caller, status and all.
+  auto Keep = [&](CHTTPAnswer& a, bool bOk) {
+    if (!bOk && pAnswer) *pAnswer = std::move(a);
+    return bOk;
+  };
   CHTTPAnswer requestToken, accessToken;
   if (!p1->bSignForRequestToken(request)) return _bAuthFailure(*p1);
-  if (!_bSendSide(request, CHostVariant(), requestToken)) return false;
-  if (requestToken.nStatusClass() != 2) return _bStatusFailure(requestToken);
-  if (!p1->bSignForAccessToken(request, requestToken)) return _bAuthFailure(*p1);
-  if (!_bSendSide(request, CHostVariant(), accessToken)) return false;
-  if (accessToken.nStatusClass() != 2) return _bStatusFailure(accessToken);
-  if (!p1->bSignRequest(request, &accessToken)) return _bAuthFailure(*p1);
+  if (!Keep(requestToken, _bSendSide(request, CHostVariant(), requestToken))) return false;
+  if (requestToken.nStatusClass() != 2) return Keep(requestToken, _bStatusFailure(requestToken));
+  if (!p1->bSignForAccessToken(request, requestToken)) return Keep(requestToken, _bAuthFailure(*p1));
+  if (!Keep(accessToken, _bSendSide(request, CHostVariant(), accessToken))) return false;
+  if (accessToken.nStatusClass() != 2) return Keep(accessToken, _bStatusFailure(accessToken));
+  if (!p1->bSignRequest(request, &accessToken)) return Keep(accessToken, _bAuthFailure(*p1));
   return _bConnectTo(request);
 }
 

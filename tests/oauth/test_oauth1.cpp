@@ -199,6 +199,8 @@ TEST_F(OAuth1Provider, RefusalsEndTheRequest) {
   EXPECT_FALSE(p->bExecute("resource", "", TWSParameters()));
   EXPECT_EQ(p->dwGetLastError(), 0x4600177Au);
   EXPECT_NE(std::string(p->pszGetLastError()).find("signature_invalid"), std::string::npos);
+  EXPECT_EQ(p->nGetHttpStatus(), 401);  // the failing step's answer stays with the client
+  EXPECT_EQ(Body(p), "oauth_problem=signature_invalid");
   p->nRelease();
   // A request-token answer that is not a form.
   p = NewClient();
