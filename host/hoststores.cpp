@@ -159,6 +159,24 @@ bool CTokenStore::bStoreAccessToken(IHostContext*, const STokenKey& key, const c
   return bSave();
 }
 
+std::size_t CTokenStore::nForget(const std::string& sTokenEndpoint, const std::string& sClientId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::size_t n = 0;
+  for (auto it = m_map.begin(); it != m_map.end();) {
+    std::vector<std::string> a = aSplit(it->first, '\t');
+    bool bMatch = a.size() >= 3 && sUnescape(a[0]) == sTokenEndpoint &&
+                  (sClientId.empty() || sUnescape(a[2]) == sClientId);
+    if (bMatch) {
+      it = m_map.erase(it);
+      ++n;
+    } else {
+      ++it;
+    }
+  }
+  if (n) bSave();
+  return n;
+}
+
 CProtectedSettingsStore::CProtectedSettingsStore(std::string sFile) : m_sFile(std::move(sFile)) { Load(); }
 
 void CProtectedSettingsStore::Release() {

@@ -23,6 +23,12 @@ class CTokenStore : public IHostTokenStore {
   bool bStoreRefreshToken(IHostContext* pContext, const STokenKey& key, const char* pszToken) override;
   bool bStoreAccessToken(IHostContext* pContext, const STokenKey& key, const char* pszToken,
                          const char* pszTokenType, std::uint32_t nLifetimeSeconds) override;
+  // Drops every token kept for a token endpoint and client id (all scopes
+  // and paths); an empty client id matches every client. Returns how many
+  // entries went.
+  std::size_t nForget(const std::string& sTokenEndpoint, const std::string& sClientId);
+  // The file the tokens are kept in (empty: memory only).
+  const std::string& sFile() const { return m_sFile; }
 
  private:
   struct SEntry {

@@ -145,7 +145,9 @@ bool CStandInHost::bOpenUrl(const char* pszUrl) {
     fn = m_fnOpenUrl;
   }
   if (fn) return fn(sUrl);
-  return bSpawnUrlOpener(m_pSettings->sGet("QUIRN_BROWSER"), sUrl);
+  std::string sCommand = m_pSettings->sGet("QUIRN_BROWSER");
+  if (sCommand.empty()) sCommand = sBrowserFromEnvironment();
+  return bSpawnUrlOpener(sCommand, sUrl);
 }
 
 void CStandInHost::SetUrlOpener(std::function<bool(const std::string&)> fn) {

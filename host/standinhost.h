@@ -5,7 +5,8 @@
 // Settings the host object answers come from Settings() (the program, then
 // the environment, then a settings file). The host itself reads:
 //   QUIRN_BROWSER                  program (and fixed arguments) that opens
-//                                  URLs, run without a shell (default xdg-open)
+//                                  URLs, run without a shell; when unset the
+//                                  BROWSER environment variable, else xdg-open
 //   QUIRN_PROTECTED_SETTINGS_KEY   key the protected settings store expects
 // and the module reads GOOGLE_BUILTIN_APIKEY (base64) through the host object.
 #pragma once
@@ -64,7 +65,8 @@ class CStandInHost : public IHostServices {
   std::uint32_t nCurrentLanguage() override;
   IFormula* pCompileFormula(const char* pszText, CHostVariant* pError) override;
   // Only http and https URLs; through the opener set by SetUrlOpener, the
-  // command of setting QUIRN_BROWSER (run without a shell) or xdg-open.
+  // command of setting QUIRN_BROWSER, of $BROWSER (run without a shell) or
+  // xdg-open.
   bool bOpenUrl(const char* pszUrl) override;
   // Hands progress to the sink set by SetProgressSink (nothing otherwise).
   void vReportProgress(const char* pszTask, std::uint64_t nDone, std::uint64_t nTotal) override;

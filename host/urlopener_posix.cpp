@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -26,12 +27,26 @@ bool bIsBrowsableUrl(const std::string& sUrl) {
   return true;
 }
 
+std::string sBrowserFromEnvironment() {
+  const char* psz = std::getenv("BROWSER");
+  std::string s = psz ? psz : "";
+  return s.substr(0, s.find(':'));
+}
+
 bool bSpawnUrlOpener(const std::string& sCommand, const std::string& sUrl) {
   std::vector<std::string> aWords;
   std::istringstream in(sCommand);
   for (std::string sWord; in >> sWord;) aWords.push_back(sWord);
   if (aWords.empty()) aWords.push_back("xdg-open");
-  aWords.push_back(sUrl);
+  // "%s" in a word stands for the URL (the BROWSER convention); otherwise
+  // the URL is the last argument.
+  bool bPlaced = false;
+  for (std::size_t i = 1; i < aWords.size(); ++i)
+    if (std::size_t n = aWords[i].find("%s"); n != std::string::npos) {
+      aWords[i].replace(n, 2, sUrl);
+      bPlaced = true;
+    }
+  if (!bPlaced) aWords.push_back(sUrl);
   std::vector<char*> argv;
   for (std::string& s : aWords) argv.push_back(s.data());
   argv.push_back(nullptr);

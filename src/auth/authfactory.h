@@ -8,8 +8,10 @@
 #include "auth/authentification.h"
 #include "http/httpheader.h"
 #include "webservice/hostvariant.h"
+#include "webservice/oauthparameters.h"
 
 class IHostServices;
+class IHostObject;
 
 namespace NHTTP {
 class CHTTPRequest;
@@ -29,10 +31,14 @@ struct SAuthSettings {
   std::map<std::string, std::string> mapOAuthOptions;
   const CHostVariant* pBody = nullptr;
   IHostServices* pHost = nullptr;
+  // The OAuth parameter block (null: an empty one) and the host object whose
+  // settings hold the providers' deployment values (may be null).
+  const SOAuthParameters* pOAuthParams = nullptr;
+  IHostObject* pHostObject = nullptr;
 };
 
 // The object for a scheme: null for 0, for Basic or Digest without a user
-// name, and for OAuth until its flows are built in. With a template, user
+// name, and for OAuth with a variant other than 1 and 2. With a template, user
 // name, password and token come from it instead of the settings. Scheme 3
 // and every value above 5 give Basic.
 std::unique_ptr<CAuthentification> CreateAuthentification(const SAuthSettings& settings,

@@ -103,6 +103,8 @@ NWWW::SAuthSettings CHTTPTransport::AuthSettings() const {
   s.mapOAuthOptions = m_mapOAuthOptions;
   s.pBody = &m_vBody;
   s.pHost = NHostBridge::pHostServices();
+  s.pOAuthParams = &m_oauthParams;
+  s.pHostObject = m_pHost;
   return s;
 }
 
@@ -110,6 +112,7 @@ bool CHTTPTransport::bSend(CHTTPRequest& request, CHTTPAnswer& answer) {
   m_error.Clear();
   answer.Reset();
   SSendState st;
+  st.pAnswer = &answer;
   // An Authorization header already on the request is the caller's own.
   st.bCallerAuthorization = m_bCallerAuthorization || request.pGetHeader(kHdrAuthorization) != nullptr;
   st.pAuth = NWWW::CreateAuthentification(AuthSettings(), request, m_nAuthScheme, nullptr);
@@ -122,12 +125,6 @@ bool CHTTPTransport::bSend(CHTTPRequest& request, CHTTPAnswer& answer) {
   // answer, a server still sending): it is closed, not kept for later.
   if (!bOk) m_socket.bGracefullShutdown();
   return bOk;
-}
-
-bool CHTTPTransport::bAuthorizeServer(const char* /*pszServer*/, CHTTPAnswer& answer) {
-  m_error.Clear();
-  answer.Reset();
-  return Fail(kErrTransportGeneral, NHostBridge::sMessageText(kMsgOAuthUnavailable));
 }
 
 }  // namespace NHTTP

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "auth/authfactory.h"
+#include "auth/oauth2.h"
 #include "http/httpanswer.h"
 #include "http/httpformulas.h"
 #include "http/httprequest.h"
@@ -60,8 +61,9 @@ class CHTTPTransport {
   // final answer's status is 1xx or 2xx; otherwise false with the error
   // record filled (the answer then holds what was received, if anything).
   bool bSend(CHTTPRequest& request, CHTTPAnswer& answer);
-  // The OAuth 2 authorization step for a server ("https://host:port").
-  // False (code kErrTransportGeneral) until the OAuth flows are built in.
+  // The OAuth 2 authorization of a server ("https://host:port", or a bare
+  // mail host name): the browser flow always runs and the token goes to the
+  // host's token store. False with the error record filled.
   bool bAuthorizeServer(const char* pszServer, CHTTPAnswer& answer);
 
   // ---- Credentials ----
@@ -78,6 +80,7 @@ class CHTTPTransport {
   // OAuth variant (1 or 2) and option map, handed to the OAuth classes.
   void SetOAuthVersion(int n) { m_nOAuthVersion = n; }
   std::map<std::string, std::string>& OAuthOptions() { return m_mapOAuthOptions; }
+  void SetOAuthParameters(const SOAuthParameters& params) { m_oauthParams = params; }
 
   // ---- Request shaping ----
   // Send each request once first only to collect the cookies it is given.
@@ -125,6 +128,13 @@ class CHTTPTransport {
   bool Fail(std::uint32_t dwCode, std::string sText);
   NWWW::SAuthSettings AuthSettings() const;
   bool _bApplyTlsMinimum();
+  // OAuth (transportoauth.cpp): the token exchanges on side connections,
+  // then back to the request's server.
+  bool _bApplyOAuth(NWWW::CAuthentification& auth, CHTTPRequest& request, CHTTPAnswer* pAnswer);
+  bool _bRunOAuth2(NWWW::CAuthentificationOAuth2& oauth, bool bUseStored);
+  bool _bSendSide(CHTTPRequest& request, const CHostVariant& vBody, CHTTPAnswer& answer);
+  bool _bConnectTo(const CHTTPRequest& request);
+  bool _bAuthFailure(const NWWW::CAuthentification& auth);
 
   IHostObject* m_pHost;
   std::uint32_t m_nAuthScheme = 0;
@@ -133,6 +143,7 @@ class CHTTPTransport {
   std::string m_sToken;
   int m_nOAuthVersion = 0;
   std::map<std::string, std::string> m_mapOAuthOptions;
+  SOAuthParameters m_oauthParams;
   bool m_bCallerAuthorization = false;
   bool m_bCookieProbe = false;
   NNetDialogue::CSocketConnect m_socket;

@@ -12,12 +12,13 @@ bool CHTTPTransport::_bApplyAuthentication(CHTTPRequest& request, const CHTTPAns
   if (st.bCallerAuthorization) return true;
   if (!st.pAuth) {
     if (m_nAuthScheme != NWWW::kAuthOAuth || pAnswer) return true;
-    // OAuth asks for a flow of its own that this module does not run.
+    // OAuth with neither variant 1 nor 2: nothing that can sign.
     CHostVariant vScheme("OAuth");
     return Fail(NWWW::kErrAuthUnavailable, NHostBridge::sMessage(NWWW::kMsgAuthUnavailable, &vScheme));
   }
+  if (st.pAuth->nScheme() == NWWW::kAuthOAuth) return _bApplyOAuth(*st.pAuth, request, st.pAnswer);
   if (st.pAuth->bAddAuthorization(request, pAnswer)) return true;
-  return Fail(st.pAuth->Error().dwCode, st.pAuth->Error().sText);
+  return _bAuthFailure(*st.pAuth);
 }
 
 namespace {

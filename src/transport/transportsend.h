@@ -20,6 +20,8 @@ struct CHTTPTransport::SSendState {
   int nRedirects = 0;
   int nChallenges = 0;
   bool bStaleRetried = false;
+  // The caller's answer: a token step that fails leaves its answer there.
+  CHTTPAnswer* pAnswer = nullptr;
 };
 
 }  // namespace NHTTP

@@ -250,6 +250,7 @@ bool CClientWebService::bAuthorizeServer(const char* pszServer) {
   m_transport.SetUser(m_sUser);
   m_transport.SetPassword(m_sPassword);
   m_transport.OAuthOptions() = TransportOptions(m_oauthOptions);
+  m_transport.SetOAuthParameters(m_oauth);
   if (m_transport.bAuthorizeServer(sText(pszServer).c_str(), m_answer)) return true;
   return Fail(m_transport.dwGetError(), m_transport.sGetError());
 }
@@ -312,6 +313,7 @@ bool CClientWebService::_bSend(NHTTP::CHTTPRequest& request, const CHostVariant&
   m_transport.SetBearerToken(m_sToken);
   m_transport.SetOAuthVersion(static_cast<int>(m_oauth.nVariant));
   m_transport.OAuthOptions() = TransportOptions(m_oauthOptions);
+  m_transport.SetOAuthParameters(m_oauth);
   m_transport.SetRequestBody(vBody);
   ResetAnswer();
   if (!_bPrepareClientCertificate(request)) return false;

@@ -169,7 +169,9 @@ bool bConfigure(IClientWebService& c, const SRestOptions& o, TWSParameters& aPar
     aParams.push_back(
         SWSParameter{NText::Utf8ToAnsi(sName), CHostVariant(NText::Utf8ToAnsi(sValue)), kWSEncodeBoth, {}});
   std::uint32_t nScheme = NQuirnRest::nAuthScheme(o);
-  if (nScheme == 4)
+  if (nScheme == 5)
+    NQuirnOAuth::ApplyOAuth(c, o.sAuth, o.oauth);
+  else if (nScheme == 4)
     c.SetAuthentication(o.sToken.c_str(), nullptr, 4);
   else
     c.SetAuthentication(o.bHasUser ? NText::Utf8ToAnsi(o.sUser).c_str() : nullptr,
@@ -199,6 +201,7 @@ int RunRest(SQuirnContext& ctx) {
   if (!NQuirnRest::bParseRestOptions(ctx.aArgs, o, sError)) return Usage(sError);
   if (o.bHelp) {
     std::fputs(NQuirnRest::kRestHelp, stdout);
+    std::fputs(NQuirnOAuth::kOAuthHelp, stdout);
     return kExitOk;
   }
   if (!bApplySettings(o, sError)) return Fail(sError);

@@ -106,6 +106,7 @@ bool bParseUrl(SRestOptions& o, std::string& sError) {
 std::uint32_t nAuthScheme(const SRestOptions& o) {
   if (o.sAuth == "basic") return 1;
   if (o.sAuth == "digest") return 2;
+  if (o.sAuth == "oauth1" || o.sAuth == "oauth2") return 5;
   if (o.sAuth == "bearer" || (!o.sToken.empty() && o.sAuth.empty())) return 4;
   return 0;
 }
@@ -152,8 +153,9 @@ bool bParseRestOptions(const std::vector<std::string>& aArgs, SRestOptions& o, s
       o.bHasUser = true;
     } else if (s == "--auth") {
       if (!bValue(o.sAuth)) return false;
-      if (o.sAuth != "basic" && o.sAuth != "digest" && o.sAuth != "bearer")
-        return sError = "--auth is basic, digest or bearer", false;
+      if (o.sAuth != "basic" && o.sAuth != "digest" && o.sAuth != "bearer" && o.sAuth != "oauth1" &&
+          o.sAuth != "oauth2")
+        return sError = "--auth is basic, digest, bearer, oauth1 or oauth2", false;
     } else if (s == "--token") {
       if (!bValue(o.sToken)) return false;
     } else if (s == "--header-formula") {
@@ -181,6 +183,8 @@ bool bParseRestOptions(const std::vector<std::string>& aArgs, SRestOptions& o, s
       o.bInclude = true;
     } else if (s == "-o" || s == "--output") {
       if (!bValue(o.sOutput)) return false;
+    } else if (int n = NQuirnOAuth::nParseOAuthOption(aArgs, i, o.oauth, sError); n != 0) {
+      if (n < 0) return false;
     } else if (s.size() > 1 && s[0] == '-') {
       return sError = "unknown option " + s, false;
     } else {
@@ -202,7 +206,8 @@ bool bParseRestOptions(const std::vector<std::string>& aArgs, SRestOptions& o, s
   if (o.sAuth == "bearer" && o.sToken.empty()) return sError = "--auth bearer needs --token", false;
   if ((o.sAuth == "basic" || o.sAuth == "digest") && !o.bHasUser)
     return sError = "--auth " + o.sAuth + " needs -u", false;
-  return true;
+  if (o.sAuth == "oauth1") o.oauth.sToken = o.sToken;
+  return NQuirnOAuth::bCompleteOAuthOptions(o.sAuth, o.oauth, sError);
 }
 
 }  // namespace NQuirnRest

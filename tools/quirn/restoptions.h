@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "quirn/restoauth.h"
+
 namespace NQuirnRest {
 
 struct SFormField {
@@ -29,7 +31,7 @@ struct SRestOptions {
   std::string sContentType;
   bool bHasUser = false;
   std::string sUser, sPassword;
-  std::string sAuth;  // "", basic, digest, bearer
+  std::string sAuth;  // "", basic, digest, bearer, oauth1, oauth2
   std::string sToken;
   std::vector<std::pair<std::string, std::string>> aFormulas;  // name, formula
   bool bCookieProbe = false;
@@ -39,11 +41,13 @@ struct SRestOptions {
   bool bInclude = false;
   std::string sOutput;
   bool bHelp = false;
+  NQuirnOAuth::SOAuthOptions oauth;
 };
 
 // False with the reason in sError for a usage error.
 bool bParseRestOptions(const std::vector<std::string>& aArgs, SRestOptions& o, std::string& sError);
-// The credentials scheme to set: 0 (the server's challenge decides), 1, 2 or 4.
+// The credentials scheme to set: 0 (the server's challenge decides), 1, 2, 4
+// or 5 (OAuth).
 std::uint32_t nAuthScheme(const SRestOptions& o);
 extern const char* const kRestHelp;
 
