@@ -3,6 +3,7 @@
 //   RegisterIfAbsent(EClientClass::kEbics, ClientOpsFor<IEBICS>(&pNewEbicsClient));
 #include "ebics/ebicsfactory.h"
 #include "module/factoryregistry.h"
+#include "webservice/clientwssoap.h"
 #include "webservice/wsfactory.h"
 
 namespace NModule {
@@ -22,6 +23,10 @@ void RegisterBuiltInClients() {
   RegisterIfAbsent(EClientClass::kWSRest,
                    ClientOpsFor<IClientWebService>([](const SClientArgs& args) -> void* {
                      return NWebService::pCreateRestClient(args.pHost, args.nDefaultMethod, args.oSecure);
+                   }));
+  RegisterIfAbsent(EClientClass::kWSSoap,
+                   ClientOpsFor<IClientWebService>([](const SClientArgs& args) -> void* {
+                     return NWebService::pCreateSoapClient(args.pHost, args.oSecure);
                    }));
 }
 
