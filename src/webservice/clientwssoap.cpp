@@ -134,7 +134,9 @@ bool CClientWSSoap::_bPrepareBody(const std::string& sOperation, const TSoapValu
                                   SPrepared& prepared) {
   const CHostVariant& vCurrent = vBody();
   const CHostVariant vType = vContentTypeText();
-  if (bBodyEmpty(vCurrent)) {
+  const bool bBuiltForOther = !m_sBuiltBody.empty() && vCurrent.bIsTextForm() &&
+                              vCurrent.sText() == m_sBuiltBody && sOperation != m_sBuiltOperation;
+  if (bBodyEmpty(vCurrent) || bBuiltForOther) {
     if (sOperation.empty()) return FailMessage(kMsgSoapNoOperation);
     CSoap soap;
     soap.CreateEnvelope(2, bNamesSoap12(vType.sText()) ? ESoapVersion::k12 : ESoapVersion::k11);
@@ -142,6 +144,8 @@ bool CClientWSSoap::_bPrepareBody(const std::string& sOperation, const TSoapValu
       return _bFailSoap(soap);
     CHostVariant vText(soap.sGetText());
     SetBody(&vText, &vType);
+    m_sBuiltBody = soap.sGetText();
+    m_sBuiltOperation = sOperation;
     prepared.eVersion = soap.eVersion();
     prepared.sCharset = "utf-8";
     prepared.sAction = sDerivedAction(soap);
@@ -156,6 +160,7 @@ bool CClientWSSoap::_bPrepareBody(const std::string& sOperation, const TSoapValu
   }
   const std::string sText =
       bBytes ? std::string(vCurrent.abBytes().begin(), vCurrent.abBytes().end()) : vCurrent.sText();
+  const bool bBuilt = !bBytes && !m_sBuiltBody.empty() && sText == m_sBuiltBody;
   prepared.sCharset = sDeclaredEncoding(sText);
   CSoap soap(bBytes ? NXml::kModeUtf8 : 0);
   if (!soap.bLoad(sText, bBytes ? NXml::kCodePageUtf8 : NXml::kCodePageAnsi)) {
@@ -177,6 +182,7 @@ bool CClientWSSoap::_bPrepareBody(const std::string& sOperation, const TSoapValu
       else
         vNew.SetText(soap.sGetText());
       SetBody(&vNew, &vType);
+      if (bBuilt) m_sBuiltBody = soap.sGetText();
     } else if (soap.eLastError() == ESoapError::kInvalidName) {
       return _bFailSoap(soap);
     }

@@ -30,7 +30,8 @@ class CClientWSSoap : public CClientWebService {
   using CClientWebService::bExecute;
   // Path, operation name (the path when none is given) and parameters: an
   // empty body gets a new envelope with the operation and its parameters; a
-  // body already set gets the parameters filled into its operation.
+  // body already set gets the parameters filled into its operation. An
+  // envelope the client built for another operation is built anew.
   bool bExecute(const char* pszPath, const char* pszOperation, const TWSParameters& aParams) override;
 
  private:
@@ -43,6 +44,10 @@ class CClientWSSoap : public CClientWebService {
   bool _bFailSoap(const CSoap& soap);
 
   std::string m_sNamespace;
+  // The envelope this client built last and its operation: a call for
+  // another operation builds anew rather than send the old one again.
+  std::string m_sBuiltBody;
+  std::string m_sBuiltOperation;
 };
 
 // A new SOAP client with its count at 0 (the factory adds the caller's

@@ -89,7 +89,9 @@ if ($is12) {
 } else {
     if ($media !== 'text/xml' || !isset($_SERVER['HTTP_SOAPACTION']))
         return answer(415, 'text/plain', "SOAP 1.1 goes as text/xml with a SOAPAction header\n");
-    $action = trim($_SERVER['HTTP_SOAPACTION'], '"');
+    $action = trim($_SERVER['HTTP_SOAPACTION']);
+    if (strlen($action) >= 2 && $action[0] === '"' && substr($action, -1) === '"')
+        $action = stripcslashes(substr($action, 1, -1));
 }
 Calc::$seen = ['version' => $is12 ? '1.2' : '1.1', 'contentType' => $type, 'action' => $action];
 
