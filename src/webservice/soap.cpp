@@ -32,6 +32,24 @@ std::string sLower(std::string_view s) {
   return r;
 }
 
+// True when the text outside the root element holds only what XML allows
+// there: blanks, the declaration and other processing instructions,
+// comments, a document type. A peer that wraps an envelope in other text
+// has not answered with one.
+bool bOnlyMarkup(std::string_view s) {
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  for (;;) {
+    std::size_t n = s.find_first_not_of(" \t\r\n");
+    if (n == std::string_view::npos) return true;
+    s.remove_prefix(n);
+    std::string_view svEnd = s.substr(0, 4) == "<!--" ? "-->" : s.substr(0, 2) == "<?" ? "?>" : "";
+    if (svEnd.empty() && s.substr(0, 9) == "<!DOCTYPE") svEnd = s.find('[') < s.find('>') ? "]>" : ">";
+    std::size_t nEnd = svEnd.empty() ? std::string_view::npos : s.find(svEnd, 2);
+    if (nEnd == std::string_view::npos) return false;
+    s.remove_prefix(nEnd + svEnd.size());
+  }
+}
+
 }  // namespace
 
 CSoap::CSoap(std::uint8_t nMode) : NXml::CXmlDocument(nMode) {}
@@ -172,6 +190,10 @@ bool CSoap::bCheckEnvelope() {
   const std::uint32_t iRoot = nGetMainPos();
   std::string_view svRootTag = svGetTagName(iRoot);
   if (!NHTTP::bEqualsNoCase(svLocalOf(svRootTag), "Envelope")) return bFail(ESoapError::kNotEnvelope);
+  const std::string_view svText = sGetText();
+  const std::size_t nRootEnd = static_cast<std::size_t>(nGetStart(iRoot)) + nGetLength(iRoot);
+  if (!bOnlyMarkup(svText.substr(0, nGetStart(iRoot))) || !bOnlyMarkup(svText.substr(nRootEnd)))
+    return bFail(ESoapError::kNotEnvelope);
   const std::string sRootPrefix(svPrefixOf(svRootTag));
   m_iEnvelope = iRoot;
   m_sEnvelopePrefix = sRootPrefix;

@@ -176,6 +176,15 @@ TEST(SoapEnvelope, LoadFindsPrefixAndNamespaceOfEitherVersion) {
       {"two headers", "<s:Envelope xmlns:s=\"" + kEnv11 + "\"><s:Header/><s:Header/><s:Body/></s:Envelope>",
        false, "", ESoapVersion::k11},
       {"empty", "", false, "", ESoapVersion::k11},
+      {"text around the envelope",
+       "METHOD POST\r\n\r\n<s:Envelope xmlns:s=\"" + kEnv11 + "\"><s:Body/></s:Envelope>", false, "",
+       ESoapVersion::k11},
+      {"text after the envelope", "<s:Envelope xmlns:s=\"" + kEnv11 + "\"><s:Body/></s:Envelope>trailer",
+       false, "", ESoapVersion::k11},
+      {"byte-order mark, comments, instructions",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- a -->\n<?pi x?><s:Envelope xmlns:s=\"" + kEnv11 +
+           "\"><s:Body/></s:Envelope>\n<!-- b -->\n",
+       true, "s", ESoapVersion::k11},
   };
   for (const auto& c : cases) {
     CSoap soap;
