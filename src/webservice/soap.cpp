@@ -82,9 +82,16 @@ void CSoap::CreateEnvelope(int nCharset, ESoapVersion eVersion) {
 void CSoap::DeclareNamespace(std::string_view svPrefix, std::string_view svNamespace) {
   if (!bIsElement(m_iEnvelope)) return;
   std::string sAttribute = svPrefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(svPrefix);
+  bool bDeclared = false;
+  GetAttribute(m_iEnvelope, sAttribute, bDeclared);
   SetAttribute(m_iEnvelope, sAttribute, svNamespace);
+  // The envelope's declaration comes first in the document: it replaces
+  // the one it had, or goes before those of inner elements.
   std::vector<std::string>& a = m_declarations[std::string(svPrefix)];
-  if (a.empty() || a.back() != svNamespace) a.emplace_back(svNamespace);
+  if (bDeclared && !a.empty())
+    a.front() = svNamespace;
+  else
+    a.emplace(a.begin(), svNamespace);
 }
 
 bool CSoap::AddHeader() {

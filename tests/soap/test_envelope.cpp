@@ -85,6 +85,11 @@ TEST(SoapEnvelope, OperationTakesItsNamespaceAndParametersInNameOrder) {
             std::string::npos)
       << soap.sGetText();
   EXPECT_EQ(soap.sOperationNamespace(), "http://calc.example");
+  // A second operation in another namespace rebinds the prefix on the envelope.
+  ASSERT_TRUE(soap.bAddOperation("http://calc.example", "sub", {}, "urn:other"));
+  EXPECT_NE(soap.sGetText().find("xmlns:ser=\"urn:other\""), std::string::npos);
+  EXPECT_EQ(soap.sGetText().find("xmlns:ser=\"http://calc.example\""), std::string::npos);
+  EXPECT_EQ(soap.sNamespaceOf("ser"), "urn:other");
 
   // The service namespace wins; a prefixed operation keeps its prefix.
   CSoap own;
