@@ -179,14 +179,12 @@ void CSoap::RecordDeclarations(std::uint32_t iPos, std::string_view svRootPrefix
       continue;
     }
     std::string sNs(svDecode(attr.svRawValue, sScratch));
+    // The envelope is the root: its own prefix, as the root declares it,
+    // names the version. Other prefixes bound to an envelope namespace are
+    // only declarations.
     ESoapVersion e;
-    // The root's own prefix wins over any other bound to an envelope namespace.
-    if (bIsSoapEnvelopeNs(sNs, e) && !m_bEnvelopeNsFromRoot &&
-        (m_sEnvelopeNamespace.empty() || svPrefix == svRootPrefix)) {
-      m_sEnvelopePrefix = svPrefix;
+    if (iPos == m_iEnvelope && svPrefix == svRootPrefix && bIsSoapEnvelopeNs(sNs, e))
       m_sEnvelopeNamespace = sNs;
-      m_bEnvelopeNsFromRoot = svPrefix == svRootPrefix;
-    }
     m_declarations[std::string(svPrefix)].push_back(std::move(sNs));
   }
 }
@@ -204,7 +202,6 @@ bool CSoap::bCheckEnvelope() {
   const std::string sRootPrefix(svPrefixOf(svRootTag));
   m_iEnvelope = iRoot;
   m_sEnvelopePrefix = sRootPrefix;
-  m_bEnvelopeNsFromRoot = false;
   m_nHeaders = m_nBodies = 0;
   SavePosition("s-enveloppe");
   RecordDeclarations(iRoot, sRootPrefix);

@@ -145,7 +145,6 @@ class CSoap : public NXml::CXmlDocument {
   // While a document is checked: a second Header or Body fails it.
   int m_nHeaders = 0;
   int m_nBodies = 0;
-  bool m_bEnvelopeNsFromRoot = false;
 };
 
 // True when the UTF-8 text is an XML Name that namespaces accept: a name
