@@ -5,6 +5,7 @@
 #include "ecommerce/ecommercefactory.h"
 #include "google/googleapi.h"
 #include "module/factoryregistry.h"
+#include "webservice/clientwssoap.h"
 #include "webservice/wsfactory.h"
 
 namespace NModule {
@@ -35,6 +36,10 @@ void RegisterBuiltInClients() {
   RegisterIfAbsent(EClientClass::kMagento,
                    ClientOpsFor<IClientWebSrvECommerce>([](const SClientArgs& args) -> void* {
                      return NECommerce::pCreateMagentoClient(args.pHost);
+                   }));
+  RegisterIfAbsent(EClientClass::kWSSoap,
+                   ClientOpsFor<IClientWebService>([](const SClientArgs& args) -> void* {
+                     return NWebService::pCreateSoapClient(args.pHost, args.oSecure);
                    }));
 }
 
