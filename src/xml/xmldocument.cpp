@@ -164,8 +164,7 @@ std::string_view CXmlDocument::svGetTagName(std::uint32_t iPos) const {
   const SElement& e = m_index[iPos];
   const char* p = m_sText.data() + e.nStart + 1;
   const char* pEnd = m_sText.data() + e.nEnd();
-  const char* q = p;
-  while (q < pEnd && !bNameEnd(*q)) ++q;
+  const char* q = pNameEnd(p, pEnd);
   return std::string_view(p, static_cast<std::size_t>(q - p));
 }
 
