@@ -62,13 +62,14 @@ bool CCompressor::bCompress(std::string_view sData, std::string& sOut) {
   int nLevel = std::clamp(m_nLevel, 1, 12);
   Compressor c(libdeflate_alloc_compressor(nLevel), &libdeflate_free_compressor);
   if (!c) return Fail("compresseur zlib indisponible (mémoire)");
-  sOut.resize(libdeflate_zlib_compress_bound(c.get(), sData.size()));
-  std::size_t n = libdeflate_zlib_compress(c.get(), sData.data(), sData.size(), sOut.data(), sOut.size());
-  if (n == 0) {
-    sOut.clear();
-    return Fail("compression zlib impossible");
-  }
-  sOut.resize(n);
+  // The bound is about the input's size, but only the compressed bytes are
+  // ever written: left uninitialised, the rest of the buffer never becomes
+  // resident, where a zero-filled string would double an upload's memory.
+  const std::size_t nBound = libdeflate_zlib_compress_bound(c.get(), sData.size());
+  std::unique_ptr<char[]> pBuffer(new char[nBound]);
+  std::size_t n = libdeflate_zlib_compress(c.get(), sData.data(), sData.size(), pBuffer.get(), nBound);
+  if (n == 0) return Fail("compression zlib impossible");
+  sOut.assign(pBuffer.get(), n);
   return true;
 }
 
