@@ -269,6 +269,27 @@ void DownloadPipeline(benchmark::State& state) {
   state.SetLabel("payment XML");
 }
 
+// Inflation alone, of the payment file's zlib stream: the toolkit's one-pass
+// libdeflate path against its zlib streaming.
+template <bool bWhole>
+void Inflate(benchmark::State& state) {
+  static const std::string sZ = [] {
+    NCrypto::CCompressor z;
+    std::string s;
+    if (!z.bCompress(Data(0), s)) std::abort();
+    return s;
+  }();
+  for (auto _ : state) {
+    NCrypto::CCompressor z;
+    z.SetWholeInflation(bWhole);
+    std::string sOut;
+    if (!z.bDecompress(sZ, sOut) || sOut.size() != kSize) std::abort();
+    benchmark::DoNotOptimize(sOut);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+  state.counters["in_MB"] = static_cast<double>(sZ.size()) / 1e6;
+}
+
 // Plain first, so that each toolkit run can report its ratio.
 BENCHMARK(Upload<false>)
     ->Name("plain_zlib_openssl")
@@ -279,6 +300,8 @@ BENCHMARK(Upload<false>)
 BENCHMARK(Upload<true>)->Name("toolkit_upload")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Base64Decode<false>)->Name("plain_base64_decode")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Base64Decode<true>)->Name("toolkit_base64_decode")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Inflate<false>)->Name("toolkit_inflate_streaming")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Inflate<true>)->Name("toolkit_inflate_whole")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DownloadPipeline<false>)->Name("plain_download")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DownloadPipeline<true>)->Name("toolkit_download")->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
