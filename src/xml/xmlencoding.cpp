@@ -106,6 +106,12 @@ void ConvertToMode(std::string& s, std::uint32_t nCodePage, bool bUtf8Mode, CRes
   std::uint32_t nTo = bUtf8Mode ? NText::kCodePageUtf8 : NText::AnsiCodePage();
   if (nFrom == nTo) return;
   if (!bWide(nFrom) && nFrom != kUtf7 && bAllAscii(s)) return;  // nothing would change
+  if (nFrom == NText::kCodePageUtf8 && nTo == NText::kCodePage1252) {
+    bool bExact = bUtf8ToCp1252InPlace(s);
+    Add(results, EResult::ConvertedTo, sEncodingName(nTo));
+    if (!bExact) Add(results, EResult::ConversionLoss);
+    return;
+  }
   std::string sOut;
   bool bLoss = false;
   if (!bConvert(s, nFrom, nTo, sOut, bLoss)) return;

@@ -81,18 +81,16 @@ std::size_t nAsciiPrefix(std::string_view sv) {
   return n;
 }
 
-bool bUtf8ToCp1252(std::string_view svIn, std::string& sOut) {
-  // Every character and every invalid sequence takes at least one byte in
-  // and gives exactly one out.
-  sOut.resize(svIn.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(svIn.data());
-  const std::size_t n = svIn.size();
-  char* pOut = sOut.data();
+namespace {
+
+// The conversion loop, writing at pOut, which may be p itself: a character
+// never takes more bytes out than in. Returns the bytes written.
+std::size_t nUtf8ToCp1252(const unsigned char* p, std::size_t n, char* pOut, bool& bExact) {
   std::size_t i = 0, w = 0;
-  bool bExact = true;
+  bExact = true;
   while (i < n) {
-    std::size_t nAscii = nAsciiPrefix(svIn.substr(i));
-    std::memcpy(pOut + w, p + i, nAscii);
+    std::size_t nAscii = nAsciiPrefix(std::string_view(reinterpret_cast<const char*>(p) + i, n - i));
+    if (pOut + w != reinterpret_cast<const char*>(p) + i) std::memmove(pOut + w, p + i, nAscii);
     w += nAscii;
     i += nAscii;
     while (i < n && p[i] >= 0x80) {
@@ -108,7 +106,22 @@ bool bUtf8ToCp1252(std::string_view svIn, std::string& sOut) {
       pOut[w++] = static_cast<char>(c);
     }
   }
-  sOut.resize(w);
+  return w;
+}
+
+}  // namespace
+
+bool bUtf8ToCp1252(std::string_view svIn, std::string& sOut) {
+  sOut.resize(svIn.size());
+  bool bExact = true;
+  sOut.resize(
+      nUtf8ToCp1252(reinterpret_cast<const unsigned char*>(svIn.data()), svIn.size(), sOut.data(), bExact));
+  return bExact;
+}
+
+bool bUtf8ToCp1252InPlace(std::string& s) {
+  bool bExact = true;
+  s.resize(nUtf8ToCp1252(reinterpret_cast<const unsigned char*>(s.data()), s.size(), s.data(), bExact));
   return bExact;
 }
 

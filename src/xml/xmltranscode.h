@@ -17,5 +17,8 @@ inline bool bAllAscii(std::string_view sv) { return nAsciiPrefix(sv) == sv.size(
 // a character without a Windows-1252 form, and each maximal invalid
 // sequence, become one "?". False when that happened.
 bool bUtf8ToCp1252(std::string_view svIn, std::string& sOut);
+// The same over the text itself, which never grows: no second copy of a
+// large document.
+bool bUtf8ToCp1252InPlace(std::string& s);
 
 }  // namespace NXml

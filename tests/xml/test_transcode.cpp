@@ -26,6 +26,9 @@ void ExpectSameConversion(const std::string& s) {
   bool bFastExact = NXml::bUtf8ToCp1252(s, sFast);
   EXPECT_EQ(sFast, sSlow) << "input of " << s.size() << " bytes";
   EXPECT_EQ(bFastExact, bSlowExact) << "input of " << s.size() << " bytes";
+  std::string sInPlace = s;
+  EXPECT_EQ(NXml::bUtf8ToCp1252InPlace(sInPlace), bSlowExact);
+  EXPECT_EQ(sInPlace, sSlow);
   EXPECT_EQ(NXml::nAsciiPrefix(s), nSlowAsciiPrefix(s));
 }
 
