@@ -129,15 +129,25 @@ bool CCompressor::_bInflateWhole(std::string_view sData, std::string& sOut) {
   using Decompressor = std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>;
   Decompressor d(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
   if (!d) return false;
-  sOut.resize(static_cast<std::size_t>(nPredicted));
   std::size_t nIn = 0, nInflated = 0;
-  if (libdeflate_zlib_decompress_ex(d.get(), sData.data(), sData.size(), sOut.data(), sOut.size(), &nIn,
-                                    &nInflated) != LIBDEFLATE_SUCCESS) {
+  enum libdeflate_result eResult = LIBDEFLATE_BAD_DATA;
+  auto inflateInto = [&](char* p, std::size_t n) {
+    eResult = libdeflate_zlib_decompress_ex(d.get(), sData.data(), sData.size(), p, n, &nIn, &nInflated);
+    return eResult == LIBDEFLATE_SUCCESS ? nInflated : 0;
+  };
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  // Left uninitialised, the margin above the real size never becomes
+  // resident: a download's peak stays the data itself.
+  sOut.resize_and_overwrite(static_cast<std::size_t>(nPredicted), inflateInto);
+#else
+  sOut.resize(static_cast<std::size_t>(nPredicted));
+  sOut.resize(inflateInto(sOut.data(), sOut.size()));
+#endif
+  if (eResult != LIBDEFLATE_SUCCESS) {
     sOut.clear();
     sOut.shrink_to_fit();
     return false;
   }
-  sOut.resize(nInflated);
   // A prediction well above the real size would keep its pages.
   if (sOut.capacity() - nInflated > nInflated / 4 + kChunk) sOut.shrink_to_fit();
   return true;
