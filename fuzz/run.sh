@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 SECONDS_EACH=${1:-60}
 shift || true
-ONLY=("$@")
+ONLY=()
+# Harnesses are named with or without their "_fuzz" suffix (xml or xml_fuzz).
+for n in "$@"; do ONLY+=("${n%_fuzz}"); done
 CXX=${CXX_FUZZ:-clang++}
 OUT=$ROOT/build-fuzz
 mkdir -p "$OUT"
@@ -67,6 +69,13 @@ build() {  # build NAME HARNESS
 
 generate_messages
 status=0
+# A name that matches no harness is an error, not a run of nothing.
+for n in "${ONLY[@]}"; do
+  if [ ! -e "fuzz/${n}_fuzz.cpp" ]; then
+    echo "== $n: no harness fuzz/${n}_fuzz.cpp" >&2
+    status=1
+  fi
+done
 for harness in fuzz/*_fuzz.cpp; do
   [ -e "$harness" ] || continue
   name=$(basename "$harness" _fuzz.cpp)

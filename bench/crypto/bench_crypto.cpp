@@ -1,10 +1,17 @@
-// EBICS upload primitives over 100 MB: zlib compression, AES-128-CBC and
-// base64, as the toolkit runs them (libdeflate, EVP, own base64) against a
-// plain pipeline (zlib at its default level, EVP with OpenSSL's padding,
-// EVP_EncodeBlock) in the same run. The "ratio" counter of the toolkit runs
-// is toolkit time / plain time for the same data, measured in process CPU
-// time so that other work on a shared machine does not skew it; the target
-// is <= 0.7.
+// EBICS order data primitives over 100 MB, as the toolkit runs them against a
+// plain pipeline of zlib and OpenSSL in the same run:
+// - upload: zlib compression, AES-128-CBC and base64 (libdeflate, EVP, own
+//   base64 against zlib at its default level, EVP, EVP_EncodeBlock); target
+//   <= 0.7;
+// - base64 decoding of 100 MB of text (own decoder against EVP_DecodeBlock);
+//   target <= 1.0;
+// - download: the transaction key's RSA decryption, base64 decoding, AES
+//   decryption and inflation (own base64 and inflation against
+//   EVP_DecodeBlock and zlib's uncompress told the size to expect; the same
+//   RSA call on both sides); target <= 0.9.
+// The "ratio" counter of the toolkit runs is toolkit time / plain time for the
+// same data, measured in process CPU time so that other work on a shared
+// machine does not skew it.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -16,7 +23,10 @@
 #include <string>
 
 #include "crypto/aes.h"
+#include "crypto/base64.h"
 #include "crypto/compress.h"
+#include "crypto/keygen.h"
+#include "crypto/rsa.h"
 
 namespace {
 constexpr std::size_t kSize = 100u * 1000 * 1000;
@@ -121,6 +131,165 @@ void Upload(benchmark::State& state) {
   state.SetLabel(nData == 0 ? "payment XML" : "binary");
 }
 
+// --- Base64 decoding ----------------------------------------------------------
+
+const std::string& Base64Text() {
+  static const std::string s = NCrypto::sBase64Encode(std::string_view(Data(1)).substr(0, kSize / 4 * 3));
+  return s;
+}
+
+std::string PlainBase64Decode(const std::string& sText) {
+  std::string sOut(sText.size() / 4 * 3, '\0');
+  int n =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(sOut.data()),
+                      reinterpret_cast<const unsigned char*>(sText.data()), static_cast<int>(sText.size()));
+  if (n < 0) std::abort();
+  std::size_t nPad = 0;
+  for (std::size_t i = sText.size(); i > 0 && sText[i - 1] == '='; --i) ++nPad;
+  sOut.resize(static_cast<std::size_t>(n) - nPad);
+  return sOut;
+}
+
+double& PlainDecodeSeconds() {
+  static double d = 0;
+  return d;
+}
+
+template <bool bToolkit>
+void Base64Decode(benchmark::State& state) {
+  const std::string& s = Base64Text();
+  double dTotal = 0;
+  for (auto _ : state) {
+    double t0 = CpuSeconds();
+    std::string sOut;
+    if (bToolkit) {
+      if (!NCrypto::bBase64Decode(s, sOut)) std::abort();
+    } else {
+      sOut = PlainBase64Decode(s);
+    }
+    dTotal += CpuSeconds() - t0;
+    benchmark::DoNotOptimize(sOut);
+  }
+  double dPerIteration = dTotal / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+  if (!bToolkit) PlainDecodeSeconds() = dPerIteration;
+  if (bToolkit && PlainDecodeSeconds() > 0) state.counters["ratio"] = dPerIteration / PlainDecodeSeconds();
+}
+
+// --- Download: RSA, base64, AES, inflation ---------------------------------
+
+struct SDownload {
+  NCrypto::CCertificate cert;
+  std::string sEncryptedKey;
+  std::string sOrderData;  // base64 of the AES cipher text of the zlib stream
+};
+
+const SDownload& Download() {
+  static const SDownload d = [] {
+    SDownload r;
+    NCrypto::SSelfSignedRequest req;
+    req.sCommonName = "bench";
+    std::string sError;
+    NCrypto::CRsa rsa;
+    if (!NCrypto::bCreateSelfSigned(req, r.cert, sError) || !rsa.bUseCertificate(r.cert, false) ||
+        !rsa.bEncrypt(kKey, r.sEncryptedKey))
+      std::abort();
+    r.sOrderData = Toolkit(Data(0));
+    return r;
+  }();
+  return d;
+}
+
+std::string TransactionKey(const SDownload& d) {
+  NCrypto::CRsa rsa;
+  std::string sKey;
+  if (!rsa.bUseCertificate(const_cast<NCrypto::CCertificate&>(d.cert), true) ||
+      !rsa.bDecrypt(d.sEncryptedKey, sKey))
+    std::abort();
+  return sKey;
+}
+
+std::string ToolkitDownload(const SDownload& d) {
+  std::string sKey = TransactionKey(d);
+  NCrypto::CAes aes;
+  NCrypto::CCompressor z;
+  std::string sZ, sOut;
+  if (!aes.bSetKey(sKey) || !aes.bDecryptFromBase64(d.sOrderData, sZ) || !z.bDecompress(sZ, sOut))
+    std::abort();
+  return sOut;
+}
+
+std::string PlainDownload(const SDownload& d) {
+  std::string sKey = TransactionKey(d);
+  std::string sCipher = PlainBase64Decode(d.sOrderData);
+  static const unsigned char kIv[16] = {};
+  std::string sZ(sCipher.size() + 16, '\0');
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int n1 = 0, n2 = 0;
+  if (EVP_DecryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(sKey.data()),
+                         kIv) != 1 ||
+      EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(sZ.data()), &n1,
+                        reinterpret_cast<const unsigned char*>(sCipher.data()),
+                        static_cast<int>(sCipher.size())) != 1 ||
+      EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(sZ.data()) + n1, &n2) != 1)
+    std::abort();
+  EVP_CIPHER_CTX_free(ctx);
+  sZ.resize(static_cast<std::size_t>(n1 + n2));
+  // Told the size to expect, which the toolkit has to find out.
+  std::string sOut(kSize, '\0');
+  uLongf nOut = sOut.size();
+  if (uncompress(reinterpret_cast<Bytef*>(sOut.data()), &nOut, reinterpret_cast<const Bytef*>(sZ.data()),
+                 sZ.size()) != Z_OK)
+    std::abort();
+  sOut.resize(nOut);
+  return sOut;
+}
+
+double& PlainDownloadSeconds() {
+  static double d = 0;
+  return d;
+}
+
+template <bool bToolkit>
+void DownloadPipeline(benchmark::State& state) {
+  const SDownload& d = Download();
+  double dTotal = 0;
+  for (auto _ : state) {
+    double t0 = CpuSeconds();
+    std::string sOut = bToolkit ? ToolkitDownload(d) : PlainDownload(d);
+    dTotal += CpuSeconds() - t0;
+    if (sOut.size() != kSize) std::abort();
+    benchmark::DoNotOptimize(sOut);
+  }
+  double dPerIteration = dTotal / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+  if (!bToolkit) PlainDownloadSeconds() = dPerIteration;
+  if (bToolkit && PlainDownloadSeconds() > 0)
+    state.counters["ratio"] = dPerIteration / PlainDownloadSeconds();
+  state.SetLabel("payment XML");
+}
+
+// Inflation alone, of the payment file's zlib stream: the toolkit's one-pass
+// libdeflate path against its zlib streaming.
+template <bool bWhole>
+void Inflate(benchmark::State& state) {
+  static const std::string sZ = [] {
+    NCrypto::CCompressor z;
+    std::string s;
+    if (!z.bCompress(Data(0), s)) std::abort();
+    return s;
+  }();
+  for (auto _ : state) {
+    NCrypto::CCompressor z;
+    z.SetWholeInflation(bWhole);
+    std::string sOut;
+    if (!z.bDecompress(sZ, sOut) || sOut.size() != kSize) std::abort();
+    benchmark::DoNotOptimize(sOut);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+  state.counters["in_MB"] = static_cast<double>(sZ.size()) / 1e6;
+}
+
 // Plain first, so that each toolkit run can report its ratio.
 BENCHMARK(Upload<false>)
     ->Name("plain_zlib_openssl")
@@ -129,6 +298,12 @@ BENCHMARK(Upload<false>)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(Upload<true>)->Name("toolkit_upload")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Base64Decode<false>)->Name("plain_base64_decode")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Base64Decode<true>)->Name("toolkit_base64_decode")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Inflate<false>)->Name("toolkit_inflate_streaming")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Inflate<true>)->Name("toolkit_inflate_whole")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DownloadPipeline<false>)->Name("plain_download")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DownloadPipeline<true>)->Name("toolkit_download")->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 BENCHMARK_MAIN();

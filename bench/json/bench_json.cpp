@@ -71,13 +71,16 @@ void WalkCursor(NJSON::CJSON& doc, SSum& sum) {
 template <bool bVariant>
 void BM_CJSON(benchmark::State& state) {
   const std::string& s = Document(state.range(0));
+  std::size_t nNodes = 0;
   for (auto _ : state) {
     NJSON::CJSON doc;
     if (!doc.bParse(s)) state.SkipWithError("parse failed");
     SSum sum;
     WalkCursor<bVariant>(doc, sum);
     benchmark::DoNotOptimize(sum);
+    nNodes = doc.tree().aNodes.size();
   }
+  state.counters["nodes"] = static_cast<double>(nNodes);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
 }
 

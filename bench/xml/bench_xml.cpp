@@ -1,6 +1,10 @@
-// Parse plus one full traversal (every element's name, attributes and text)
-// of SOAP- and EBICS-shaped documents, for NXml::CXmlDocument, pugixml and
-// libxml2 in the same run; then each time as a ratio to the fastest peer.
+// Parse plus one full traversal (every element name, every attribute name and
+// value, every text) of SOAP envelopes, camt.053 statements and EBICS
+// responses, for NXml::CXmlDocument in UTF-8 mode and in ANSI mode (the mode
+// of the EBICS client and the host: the UTF-8 text is converted on the way
+// in), pugixml and libxml2 in the same run; then each time as a ratio to the
+// fastest peer. Run with --benchmark_repetitions=3
+// --benchmark_enable_random_interleaving=true for medians of interleaved runs.
 // Also: adding an element to a 50 MB document, and the memory a parsed
 // document holds.
 #include <benchmark/benchmark.h>
@@ -31,8 +35,10 @@ std::vector<SDoc>& aDocs() {
   static std::vector<SDoc> a = [] {
     std::vector<SDoc> v;
     v.push_back({"soap_1MB", NXmlBench::sSoapDocument(1u << 20)});
+    v.push_back({"camt053_1MB", NXmlBench::sStatementDocument(1u << 20)});
     v.push_back({"ebics_1MB", NXmlBench::sEbicsDocument(1u << 20)});
     v.push_back({"soap_50MB", NXmlBench::sSoapDocument(50u << 20)});
+    v.push_back({"camt053_50MB", NXmlBench::sStatementDocument(50u << 20)});
     v.push_back({"ebics_50MB", NXmlBench::sEbicsDocument(50u << 20)});
     return v;
   }();
@@ -62,6 +68,7 @@ void WalkOurs(NXml::CXmlDocument& doc, STally& t) {
     NXml::SAttributeView a;
     while (doc.bNextAttribute(i, nCursor, a)) {
       ++t.nAttributes;
+      t.nNameBytes += a.svName.size();
       t.nValueBytes += doc.svDecode(a.svRawValue, sValue).size();
     }
     t.nTextBytes += doc.svGetData(i, sScratch).size();
@@ -69,15 +76,45 @@ void WalkOurs(NXml::CXmlDocument& doc, STally& t) {
   }
 }
 
-void BM_Ours(benchmark::State& state, const SDoc* pDoc) {
+// The same walk through the operations that return strings, as a caller who
+// has not met the views writes it.
+void WalkOursStrings(NXml::CXmlDocument& doc, STally& t) {
+  doc.ResetPosition();
+  for (;;) {
+    if (!doc.FindElement()) {
+      if (!doc.OutOfElement()) break;
+      continue;
+    }
+    std::uint32_t i = doc.nGetMainPos();
+    ++t.nElements;
+    t.nNameBytes += doc.GetTagName().size();
+    for (std::uint32_t n = 0;; ++n) {
+      std::string sName = doc.GetAttributeName(i, n);
+      if (sName.empty()) break;
+      ++t.nAttributes;
+      t.nNameBytes += sName.size();
+      t.nValueBytes += doc.GetAttribute(i, sName).size();
+    }
+    t.nTextBytes += doc.GetData().size();
+    doc.IntoElement();
+  }
+}
+
+// bAnsi: an ANSI document given the UTF-8 text, as the EBICS client and the
+// host hand over what they receive.
+void BM_Ours(benchmark::State& state, const SDoc* pDoc, bool bAnsi, bool bStrings) {
   STally t;
   std::size_t nMemory = 0, nIndex = 0;
   for (auto _ : state) {
     // A fresh document each time, as the peers get.
-    NXml::CXmlDocument doc(NXml::kModeUtf8);
+    NXml::CXmlDocument doc(bAnsi ? 0 : NXml::kModeUtf8);
     if (!doc.SetDocument(pDoc->sText, NXml::kCodePageUtf8)) state.SkipWithError("parse failed");
     t = {};
-    WalkOurs(doc, t);
+    if (bStrings) {
+      WalkOursStrings(doc, t);
+    } else {
+      WalkOurs(doc, t);
+    }
     benchmark::DoNotOptimize(t);
     nMemory = doc.nMemoryBytes();
     nIndex = nMemory - doc.sGetText().capacity();
@@ -101,6 +138,7 @@ void WalkPugi(const pugi::xml_document& doc, STally& t) {
       t.nNameBytes += std::char_traits<char>::length(n.name());
       for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
         ++t.nAttributes;
+        t.nNameBytes += std::char_traits<char>::length(a.name());
         t.nValueBytes += std::char_traits<char>::length(a.value());
       }
       for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
@@ -147,6 +185,7 @@ void WalkLibxml2(xmlDocPtr doc, STally& t) {
       t.nNameBytes += nLength(n->name) + (n->ns && n->ns->prefix ? nLength(n->ns->prefix) + 1 : 0);
       for (xmlAttrPtr a = n->properties; a; a = a->next) {
         ++t.nAttributes;
+        t.nNameBytes += nLength(a->name) + (a->ns && a->ns->prefix ? nLength(a->ns->prefix) + 1 : 0);
         if (a->children) t.nValueBytes += nLength(a->children->content);
       }
       for (xmlNodePtr c = n->children; c; c = c->next) {
@@ -203,20 +242,28 @@ void BM_OursAddTo50MB(benchmark::State& state, const SDoc* pDoc) {
 class CRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // One figure per benchmark: its median when repeated, else its only run.
     for (const Run& r : runs) {
-      if (!r.error_occurred) m_times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+      if (r.error_occurred) continue;
+      const bool bMedian = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (bMedian || r.run_type == Run::RT_Iteration) m_times[r.run_name.str()] = r.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
     // CPU time: the machine is shared, so wall time says more about the others.
-    std::printf("\nParse + traversal, CPU time as a ratio to the fastest peer (pugixml, libxml2):\n");
-    std::printf("%-12s %10s %10s %10s\n", "document", "NXml", "pugixml", "libxml2");
+    std::printf(
+        "\nParse + traversal, CPU time as a ratio to the fastest peer (pugixml, libxml2),\n"
+        "and of the ANSI mode to the UTF-8 mode:\n");
+    std::printf("%-14s %10s %10s %12s %10s %10s %10s\n", "document", "NXml", "NXml_ansi", "NXml_strings",
+                "pugixml", "libxml2", "ansi/utf8");
     for (const SDoc& d : aDocs()) {
-      double tOurs = tTime("NXml/", d), tPugi = tTime("pugixml/", d), tLib = tTime("libxml2/", d);
+      double tOurs = tTime("NXml/", d), tAnsi = tTime("NXml_ansi/", d), tStrings = tTime("NXml_strings/", d);
+      double tPugi = tTime("pugixml/", d), tLib = tTime("libxml2/", d);
       double tFastest = std::min(tPugi > 0 ? tPugi : 1e300, tLib > 0 ? tLib : 1e300);
       auto ratio = [&](double t) { return t > 0 && tFastest < 1e300 ? t / tFastest : 0.0; };
-      std::printf("%-12s %10.2f %10.2f %10.2f\n", d.pszName, ratio(tOurs), ratio(tPugi), ratio(tLib));
+      std::printf("%-14s %10.2f %10.2f %12.2f %10.2f %10.2f %10.2f\n", d.pszName, ratio(tOurs), ratio(tAnsi),
+                  ratio(tStrings), ratio(tPugi), ratio(tLib), tOurs > 0 ? tAnsi / tOurs : 0.0);
     }
   }
 
@@ -235,7 +282,12 @@ int main(int argc, char** argv) {
   for (const SDoc& d : aDocs()) {
     const SDoc* p = &d;
     auto unit = d.sText.size() > (8u << 20) ? benchmark::kMillisecond : benchmark::kMicrosecond;
-    benchmark::RegisterBenchmark((std::string("NXml/") + d.pszName).c_str(), BM_Ours, p)->Unit(unit);
+    benchmark::RegisterBenchmark((std::string("NXml/") + d.pszName).c_str(), BM_Ours, p, false, false)
+        ->Unit(unit);
+    benchmark::RegisterBenchmark((std::string("NXml_strings/") + d.pszName).c_str(), BM_Ours, p, false, true)
+        ->Unit(unit);
+    benchmark::RegisterBenchmark((std::string("NXml_ansi/") + d.pszName).c_str(), BM_Ours, p, true, false)
+        ->Unit(unit);
 #ifdef WS_BENCH_PUGIXML
     benchmark::RegisterBenchmark((std::string("pugixml/") + d.pszName).c_str(), BM_Pugixml, p)->Unit(unit);
 #endif

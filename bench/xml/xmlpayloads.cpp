@@ -77,4 +77,41 @@ std::string sEbicsDocument(std::size_t nTargetBytes) {
   return s + sEnd;
 }
 
+std::string sStatementDocument(std::size_t nTargetBytes) {
+  static const char* const kNames[] = {"Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale", "M\xC3\xBCller GmbH",
+                                       "Dupont &amp; Fils", "Caf\xC3\xA9 de la Gare",
+                                       "Garc\xC3\xAD"
+                                       "a SL"};
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><BkToCstmrStmt><GrpHdr>"
+      "<MsgId>STMT20261212000001</MsgId><CreDtTm>2026-12-12T06:00:00</CreDtTm></GrpHdr><Stmt>"
+      "<Id>STMT-2026-341</Id><ElctrncSeqNb>341</ElctrncSeqNb><CreDtTm>2026-12-12T06:00:00</CreDtTm>"
+      "<Acct><Id><IBAN>FR7630006000011234567890189</IBAN></Id><Ccy>EUR</Ccy><Svcr><FinInstnId>"
+      "<BIC>AGRIFRPP</BIC></FinInstnId></Svcr></Acct>"
+      "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">125430.17</Amt>"
+      "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-12-11</Dt></Dt></Bal>\r\n";
+  const std::string sEnd = "</Stmt></BkToCstmrStmt></Document>\r\n";
+  for (unsigned n = 1; s.size() + sEnd.size() < nTargetBytes; ++n) {
+    std::string sN = std::to_string(n);
+    std::string sAmount = std::to_string(n * 7919 % 100000) + "." + std::to_string(10 + n % 90);
+    const char* pszInd = n % 3 ? "DBIT" : "CRDT";
+    s += "<Ntry><NtryRef>" + sN + "</NtryRef><Amt Ccy=\"EUR\">" + sAmount + "</Amt><CdtDbtInd>" + pszInd +
+         "</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2026-12-11</Dt></BookgDt><ValDt><Dt>2026-12-" +
+         std::to_string(10 + n % 18) + "</Dt></ValDt><AcctSvcrRef>REF" + sN +
+         "</AcctSvcrRef><BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>ICDT</Cd><SubFmlyCd>ESCT</SubFmlyCd></Fmly>"
+         "</Domn></BkTxCd><NtryDtls><TxDtls><Refs><EndToEndId>E2E-" +
+         sN + "</EndToEndId></Refs><AmtDtls><TxAmt><Amt Ccy=\"EUR\">" + sAmount +
+         "</Amt></TxAmt></AmtDtls><RltdPties><Cdtr><Nm>" + kNames[n % 5] +
+         "</Nm><PstlAdr><Ctry>FR</Ctry><AdrLine>12 all\xC3\xA9"
+         "e des Tilleuls</AdrLine></PstlAdr></Cdtr>"
+         "<CdtrAcct><Id><IBAN>FR76300060000112345678" +
+         std::to_string(10000 + n % 89999) +
+         "</IBAN></Id></CdtrAcct></RltdPties><RmtInf><Ustrd>Facture n\xC2\xB0 " + sN +
+         " \xE2\x80\x93 r\xC3\xA8glement</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\r\n";
+  }
+  return s + sEnd;
+}
+
 }  // namespace NXmlBench

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "foundation/base64quartet.h"
 
 namespace NCrypto {
 namespace {
@@ -14,6 +17,9 @@ constexpr std::array<std::int8_t, 256> MakeDecodeTable() {
   return a;
 }
 constexpr auto kDecode = MakeDecodeTable();
+
+constexpr std::uint32_t kQuartetBad = NText::kBase64QuartetBad;
+using NText::nBase64Quartet;
 
 bool IsSpace(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
 
@@ -59,11 +65,43 @@ std::string sBase64Encode(std::string_view s) {
 }
 
 bool bBase64Decode(std::string_view sText, std::string& sOut) {
+  // Every four characters give at most three bytes; the slack lets the fast
+  // loop store eight bytes at a time.
   sOut.clear();
-  sOut.reserve(sText.size() / 4 * 3);
+  sOut.resize(sText.size() / 4 * 3 + 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(sText.data());
+  const std::size_t n = sText.size();
+  char* pOut = sOut.data();
+  std::size_t i = 0, w = 0;
   std::uint32_t acc = 0;
   int nInGroup = 0, nPad = 0;
-  for (char c : sText) {
+  while (i < n) {
+    if (nInGroup == 0 && nPad == 0) {
+      // Whole quartets of alphabet characters, the common case, skip the
+      // state machine below; anything else (white space, "=", damage) falls
+      // through to it one character at a time.
+      while (i + 8 <= n) {
+        std::uint32_t a = nBase64Quartet(p + i), b = nBase64Quartet(p + i + 4);
+        if ((a | b) & kQuartetBad) break;
+        std::uint64_t v = __builtin_bswap64((static_cast<std::uint64_t>(a) << 40) | (std::uint64_t{b} << 16));
+        std::memcpy(pOut + w, &v, 8);
+        w += 6;
+        i += 8;
+      }
+      if (i + 4 <= n) {
+        std::uint32_t a = nBase64Quartet(p + i);
+        if (!(a & kQuartetBad)) {
+          pOut[w] = static_cast<char>(a >> 16);
+          pOut[w + 1] = static_cast<char>(a >> 8);
+          pOut[w + 2] = static_cast<char>(a);
+          w += 3;
+          i += 4;
+          continue;
+        }
+      }
+      if (i == n) break;
+    }
+    char c = static_cast<char>(p[i++]);
     if (IsSpace(c)) continue;
     if (c == '=') {
       if (nInGroup < 2 || ++nPad + nInGroup > 4) return sOut.clear(), false;
@@ -73,18 +111,23 @@ bool bBase64Decode(std::string_view sText, std::string& sOut) {
     if (v < 0 || nPad) return sOut.clear(), false;  // foreign character, or data after "="
     acc = (acc << 6) | static_cast<std::uint32_t>(v);
     if (++nInGroup == 4) {
-      sOut.push_back(static_cast<char>(acc >> 16));
-      sOut.push_back(static_cast<char>(acc >> 8));
-      sOut.push_back(static_cast<char>(acc));
+      pOut[w] = static_cast<char>(acc >> 16);
+      pOut[w + 1] = static_cast<char>(acc >> 8);
+      pOut[w + 2] = static_cast<char>(acc);
+      w += 3;
       acc = 0;
       nInGroup = 0;
     }
   }
-  if (nInGroup == 0 && nPad == 0) return true;
+  if (nInGroup == 0 && nPad == 0) {
+    sOut.resize(w);
+    return true;
+  }
   if (nInGroup + nPad != 4) return sOut.clear(), false;  // truncated group
   acc <<= 6 * nPad;
-  sOut.push_back(static_cast<char>(acc >> 16));
-  if (nInGroup == 3) sOut.push_back(static_cast<char>(acc >> 8));
+  pOut[w++] = static_cast<char>(acc >> 16);
+  if (nInGroup == 3) pOut[w++] = static_cast<char>(acc >> 8);
+  sOut.resize(w);
   return true;
 }
 

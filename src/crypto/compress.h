@@ -26,6 +26,10 @@ class CCompressor : public CCryptoObject {
   void SetMaxOutput(std::uint64_t nBytes) { m_nMaxOutput = nBytes ? nBytes : kDefaultMaxOutput; }
   // 0 switches the ratio check off.
   void SetMaxRatio(std::uint32_t nRatio) { m_nMaxRatio = nRatio; }
+  // Large streams are inflated by libdeflate in one pass, several times
+  // faster than zlib's streaming, whenever that gives what zlib would; off,
+  // only zlib runs (the tests compare both).
+  void SetWholeInflation(bool bOn) { m_bWholeInflation = bOn; }
 
   bool bCompress(std::string_view sData, std::string& sOut);
   bool bCompressToBase64(std::string_view sData, std::string& sBase64);
@@ -36,6 +40,9 @@ class CCompressor : public CCryptoObject {
   bool bDecompressFromBase64(std::string_view sBase64, std::string& sOut);
 
  private:
+  bool _bInflateWhole(std::string_view sData, std::string& sOut);
+
+  bool m_bWholeInflation = true;
   int m_nLevel = 6;
   std::uint64_t m_nMaxOutput = kDefaultMaxOutput;
   std::uint32_t m_nMaxRatio = kDefaultMaxRatio;

@@ -62,13 +62,14 @@ bool CCompressor::bCompress(std::string_view sData, std::string& sOut) {
   int nLevel = std::clamp(m_nLevel, 1, 12);
   Compressor c(libdeflate_alloc_compressor(nLevel), &libdeflate_free_compressor);
   if (!c) return Fail("compresseur zlib indisponible (mémoire)");
-  sOut.resize(libdeflate_zlib_compress_bound(c.get(), sData.size()));
-  std::size_t n = libdeflate_zlib_compress(c.get(), sData.data(), sData.size(), sOut.data(), sOut.size());
-  if (n == 0) {
-    sOut.clear();
-    return Fail("compression zlib impossible");
-  }
-  sOut.resize(n);
+  // The bound is about the input's size, but only the compressed bytes are
+  // ever written: left uninitialised, the rest of the buffer never becomes
+  // resident, where a zero-filled string would double an upload's memory.
+  const std::size_t nBound = libdeflate_zlib_compress_bound(c.get(), sData.size());
+  std::unique_ptr<char[]> pBuffer(new char[nBound]);
+  std::size_t n = libdeflate_zlib_compress(c.get(), sData.data(), sData.size(), pBuffer.get(), nBound);
+  if (n == 0) return Fail("compression zlib impossible");
+  sOut.assign(pBuffer.get(), n);
   return true;
 }
 
@@ -80,9 +81,82 @@ bool CCompressor::bCompressToBase64(std::string_view sData, std::string& sBase64
   return true;
 }
 
+// libdeflate inflates a whole stream into a buffer given ahead, and cannot
+// say which input gave which output: the cap and the ratio limit that zlib's
+// streaming checks chunk by chunk are kept this way. zlib first inflates the
+// stream's start (output thrown away) with those same checks, up to the
+// input size past which output/input cannot exceed the ratio limit while the
+// output stays under the cap; that start also predicts the whole output's
+// size. libdeflate then inflates everything into a buffer of that size, no
+// larger than the cap. Any fault, a prediction too small, a ratio beyond
+// what documents reach: false, and the zlib path runs from the start, so
+// that every failure reads as it always did.
+bool CCompressor::_bInflateWhole(std::string_view sData, std::string& sOut) {
+  constexpr std::uint64_t kTrustedRatio = 64;
+  constexpr std::size_t kMinimumStart = 256 * 1024, kMinimumStream = 1u << 20;
+  const std::uint64_t nSafeIn = m_nMaxRatio ? (m_nMaxOutput + m_nMaxRatio - 1) / m_nMaxRatio : 0;
+  const std::uint64_t nStartIn = std::max<std::uint64_t>(nSafeIn, kMinimumStart);
+  if (!m_bWholeInflation || sData.size() < kMinimumStream || sData.size() < 2 * nStartIn ||
+      !sHeaderFault(sData).empty())
+    return false;
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+  std::unique_ptr<char[]> pScratch(new char[kChunk]);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sData.data() + kHeader));
+  std::size_t nInLeft = sData.size() - kHeader;
+  std::uint64_t nOut = 0;
+  bool bOk = true;
+  // The same calls and checks as bDecompress, chunk for chunk.
+  while (bOk && zs.total_in + kHeader < nStartIn) {
+    if (zs.avail_in == 0 && nInLeft) {
+      zs.avail_in = static_cast<uInt>(std::min<std::size_t>(nInLeft, 1u << 30));
+      nInLeft -= zs.avail_in;
+    }
+    zs.next_out = reinterpret_cast<Bytef*>(pScratch.get());
+    zs.avail_out = kChunk;
+    int rc = inflate(&zs, Z_NO_FLUSH);
+    nOut += kChunk - zs.avail_out;
+    bOk = rc == Z_OK && nOut <= m_nMaxOutput &&
+          !(m_nMaxRatio && nOut > kRatioFloor && nOut / (zs.total_in + kHeader) > m_nMaxRatio);
+  }
+  const std::uint64_t nStartRead = zs.total_in;
+  inflateEnd(&zs);
+  if (!bOk || nStartRead == 0 || nOut / nStartRead > kTrustedRatio) return false;
+  const double dWhole = static_cast<double>(nOut) * static_cast<double>(sData.size() - kHeader) /
+                        static_cast<double>(nStartRead);
+  const std::uint64_t nPredicted =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(dWhole + dWhole / 12) + kChunk, m_nMaxOutput);
+  using Decompressor = std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>;
+  Decompressor d(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+  if (!d) return false;
+  std::size_t nIn = 0, nInflated = 0;
+  enum libdeflate_result eResult = LIBDEFLATE_BAD_DATA;
+  auto inflateInto = [&](char* p, std::size_t n) {
+    eResult = libdeflate_zlib_decompress_ex(d.get(), sData.data(), sData.size(), p, n, &nIn, &nInflated);
+    return eResult == LIBDEFLATE_SUCCESS ? nInflated : 0;
+  };
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  // Left uninitialised, the margin above the real size never becomes
+  // resident: a download's peak stays the data itself.
+  sOut.resize_and_overwrite(static_cast<std::size_t>(nPredicted), inflateInto);
+#else
+  sOut.resize(static_cast<std::size_t>(nPredicted));
+  sOut.resize(inflateInto(sOut.data(), sOut.size()));
+#endif
+  if (eResult != LIBDEFLATE_SUCCESS) {
+    sOut.clear();
+    sOut.shrink_to_fit();
+    return false;
+  }
+  // A prediction well above the real size would keep its pages.
+  if (sOut.capacity() - nInflated > nInflated / 4 + kChunk) sOut.shrink_to_fit();
+  return true;
+}
+
 bool CCompressor::bDecompress(std::string_view sData, std::string& sOut) {
   BeginCall();
   sOut.clear();
+  if (_bInflateWhole(sData, sOut)) return true;
   z_stream zs{};
   // Raw inflation: the two header bytes are checked here as zlib checks them
   // and the Adler-32 of the output is taken per chunk by libdeflate, several

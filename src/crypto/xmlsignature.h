@@ -7,6 +7,7 @@
 // Documents are complete XML texts in their declared encoding (UTF-8 for
 // EBICS). They are parsed without network access or entity expansion.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,8 +43,9 @@ class CXmlSignatureGenerator : public CCryptoObject {
 
 class CXmlSignatureVerifier : public CCryptoObject {
  public:
-  // Keeps the document; fails when it is not well-formed XML or holds no
-  // AuthSignature element.
+  // Keeps the parsed document (a bank's answer is parsed once, not again by
+  // bVerify); fails when it is not well-formed XML or holds no AuthSignature
+  // element.
   bool bLoadSignature(std::string_view sDocument);
   bool bSetPublicKey(const CPublicKey& key);
   // True only when SignedInfo uses the algorithms above, its one reference is
@@ -52,7 +54,8 @@ class CXmlSignatureVerifier : public CCryptoObject {
   bool bVerify();
 
  private:
-  std::string m_sDocument;
+  struct SParsedDocument;
+  std::shared_ptr<SParsedDocument> m_pParsed;
   CPublicKey m_key;
 };
 

@@ -120,14 +120,18 @@ bool CXmlSignatureGenerator::bSign(std::string& sDocument) {
   return true;
 }
 
+struct CXmlSignatureVerifier::SParsedDocument {
+  XmlDoc doc;
+};
+
 bool CXmlSignatureVerifier::bLoadSignature(std::string_view sDocument) {
   BeginCall();
-  m_sDocument.clear();
+  m_pParsed.reset();
   std::string sError;
   XmlDoc doc = ParseXml(sDocument, sError);
   if (!doc) return Fail(sError);
   if (!FindFirst(doc->children, "AuthSignature")) return Fail("aucun élément AuthSignature dans le document");
-  m_sDocument.assign(sDocument);
+  m_pParsed = std::make_shared<SParsedDocument>(SParsedDocument{std::move(doc)});
   return true;
 }
 
@@ -139,11 +143,11 @@ bool CXmlSignatureVerifier::bSetPublicKey(const CPublicKey& key) {
 
 bool CXmlSignatureVerifier::bVerify() {
   BeginCall();
-  if (m_sDocument.empty()) return Fail("aucune signature chargée");
+  if (!m_pParsed) return Fail("aucune signature chargée");
   if (!m_key.bIsLoaded()) return Fail("aucune clé publique de vérification");
   std::string sError, sExpected, sActual, sCanon, sSignature;
-  XmlDoc doc = ParseXml(m_sDocument, sError);
-  if (!doc) return Fail(sError);
+  // Verification only reads the tree, so a second call sees it as loaded.
+  const XmlDoc& doc = m_pParsed->doc;
   xmlNode* pSig = FindFirst(doc->children, "AuthSignature");
   auto aInfo = Children(pSig, "SignedInfo", kDsigNs);
   auto aValue = Children(pSig, "SignatureValue", kDsigNs);

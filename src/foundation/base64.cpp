@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 
+#include "foundation/base64quartet.h"
 #include "foundation/textutil.h"
 #include "webservice/hostvariant.h"
 
@@ -65,7 +66,21 @@ std::size_t Base64Decode(const char* pszText, std::size_t nLength, std::uint8_t*
   std::uint32_t v = 0;
   int nCounted = 0;
   int nPads = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(pszText);
   for (std::size_t i = 0; i < nLength && nOut < nCapacity; ++i) {
+    // Whole quartets of alphabet characters that fit skip the state machine.
+    if (nCounted == 0) {
+      while (i + 4 <= nLength && nOut + 3 <= nCapacity) {
+        std::uint32_t q = nBase64Quartet(p + i);
+        if (q & kBase64QuartetBad) break;
+        pOut[nOut] = static_cast<std::uint8_t>(q >> 16);
+        pOut[nOut + 1] = static_cast<std::uint8_t>(q >> 8);
+        pOut[nOut + 2] = static_cast<std::uint8_t>(q);
+        nOut += 3;
+        i += 4;
+      }
+      if (i >= nLength || nOut >= nCapacity) break;
+    }
     signed char d = kDecode[static_cast<unsigned char>(pszText[i])];
     if (d == kSkip) continue;
     v <<= 6;

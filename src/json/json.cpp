@@ -39,6 +39,7 @@ std::string Format(const SMessagePart& part) {
 
 void CJSON::Fail(std::uint32_t dwCode, SMessagePart a, SMessagePart b) const {
   m_bError = m_bTextPending = true;
+  m_bPendingNoNext = false;
   m_dwPendingCode = dwCode;
   m_aPending[0] = std::move(a);
   m_aPending[1] = std::move(b);
@@ -46,6 +47,14 @@ void CJSON::Fail(std::uint32_t dwCode, SMessagePart a, SMessagePart b) const {
 
 const CHostVariant& CJSON::GetLastError() const {
   if (m_bTextPending) {
+    if (m_bPendingNoNext) {
+      std::string sContainer = m_nPendingContainer == kNoNode
+                                   ? std::string()
+                                   : std::string(m_tree.svName(m_tree.node(m_nPendingContainer)));
+      m_aPending[0] = {kMsgFindElem, std::string()};
+      m_aPending[1] = {kMsgMemberNotIn, std::string(), std::move(sContainer)};
+      m_bPendingNoNext = false;
+    }
     std::string s = Format(m_aPending[0]);
     if (m_aPending[1].nNumber) s += "\r\n" + Format(m_aPending[1]);
     m_vLastError.SetError(m_dwPendingCode, std::move(s));

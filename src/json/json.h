@@ -172,6 +172,10 @@ class CJSON {
   mutable bool m_bTextPending = false;
   mutable std::uint32_t m_dwPendingCode = 0;
   mutable SMessagePart m_aPending[2];
+  // A walk's last step fails at the end of every container: that failure
+  // keeps only its container, and its parts are made when the text is read.
+  mutable bool m_bPendingNoNext = false;
+  mutable std::uint32_t m_nPendingContainer = kNoNode;
   std::size_t m_nErrorOffset = 0;
 };
 

@@ -72,6 +72,12 @@ bool CJSON::bFindElemSearch(const char* pszName, bool bReset) {
       return true;
     }
   }
+  if (sName.empty()) {
+    m_bError = m_bTextPending = m_bPendingNoNext = true;
+    m_dwPendingCode = kErrNotFound;
+    m_nPendingContainer = m_nContainer;
+    return false;
+  }
   std::string s(sName);
   Fail(kErrNotFound, {kMsgFindElem, s}, {kMsgMemberNotIn, s, sContainerName()});
   return false;

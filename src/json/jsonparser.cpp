@@ -34,6 +34,9 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
 }
 constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 inline EClass ClassOf(char c) { return static_cast<EClass>(kClasses[static_cast<unsigned char>(c)]); }
 
 // Eight bytes at a time up to the first quote q, backslash or NUL (the buffer
@@ -428,8 +431,23 @@ bool CParser::bTypeNumber(CNoeudJSON& nd, const char* s, std::size_t n) const {
   }
   if (s[k] != '.' || !bDigit(k + 1)) return false;
   const std::size_t nFraction = ++k;
-  while (bDigit(k)) ++k;
+  while (bDigit(k)) {
+    unsigned d = static_cast<unsigned>(s[k++] - '0');
+    if (u > (std::numeric_limits<std::uint64_t>::max() - d) / 10) bOverflow = true;
+    u = u * 10 + d;
+  }
   if (k != n) return false;
+  nd.dwDecimals = static_cast<std::uint32_t>(n - nFraction);
+  // Up to 15 digits and 22 decimals, digits and power of ten are exact
+  // doubles and one division rounds correctly: the value from_chars gives.
+  const std::size_t nDigits = n - nIntStart - 1;
+  if (!bOverflow && nDigits <= 15 && nd.dwDecimals <= 22) {
+    double d = static_cast<double>(u) / kPowersOfTen[nd.dwDecimals];
+    nd.eType = EValueType::Double;
+    nd.value.d = bNegative ? -d : d;
+    return true;
+  }
+  nd.dwDecimals = kNoDecimals;
   double d = 0;
   auto res = std::from_chars(s, s + n, d);
   if (res.ec != std::errc() || res.ptr != s + n) {  // beyond double range: keep the digits

@@ -2,7 +2,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace NXml {
 
@@ -17,6 +22,28 @@ struct SNameEndTable {
 };
 inline constexpr SNameEndTable kNameEndTable;
 inline bool bNameEnd(char c) { return kNameEndTable.a[static_cast<unsigned char>(c)]; }
+
+// The first byte of [p, pEnd) that ends a tag name (pEnd when none). Sixteen
+// bytes at a time while that many remain: names are short, but there is one
+// in every start and end tag.
+inline const char* pNameEnd(const char* p, const char* pEnd) {
+#ifdef __SSE2__
+  const __m128i kSpace = _mm_set1_epi8(' '), kTab = _mm_set1_epi8('\t'), kLf = _mm_set1_epi8('\n'),
+                kCr = _mm_set1_epi8('\r'), kSlash = _mm_set1_epi8('/'), kGt = _mm_set1_epi8('>'),
+                kLt = _mm_set1_epi8('<');
+  while (pEnd - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, kSpace), _mm_cmpeq_epi8(v, kTab)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, kLf), _mm_cmpeq_epi8(v, kCr)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, kSlash),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, kGt), _mm_cmpeq_epi8(v, kLt))));
+    if (int nMask = _mm_movemask_epi8(m)) return p + __builtin_ctz(static_cast<unsigned>(nMask));
+    p += 16;
+  }
+#endif
+  while (p < pEnd && !bNameEnd(*p)) ++p;
+  return p;
+}
 
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -52,35 +79,49 @@ struct SAttributeSpan {
   std::size_t nEnd;               // after the closing quote
 };
 
+// Bytes that may end an attribute name ("/" only right before ">").
+struct SAttributeNameEndTable {
+  bool a[256] = {};
+  constexpr SAttributeNameEndTable() {
+    for (unsigned char c : {' ', '\t', '\r', '\n', '=', '>', '/'}) a[c] = true;
+  }
+};
+inline constexpr SAttributeNameEndTable kAttributeNameEndTable;
+
 // Reads the attribute at or after nPos in the start tag ending at nTagEnd
 // (the offset after ">"). False when no further attribute.
 inline bool bScanAttribute(std::string_view svText, std::size_t nPos, std::size_t nTagEnd,
                            SAttributeSpan& a) {
-  std::size_t nLast = nTagEnd - 1;  // the ">"
-  while (nPos < nLast && bXmlSpace(svText[nPos])) ++nPos;
-  if (nPos >= nLast || svText[nPos] == '/' || svText[nPos] == '>') return false;
-  a.nName = nPos;
-  while (nPos < nLast && !bXmlSpace(svText[nPos]) && svText[nPos] != '=' && svText[nPos] != '>' &&
-         !(svText[nPos] == '/' && nPos + 1 == nLast))
-    ++nPos;
-  a.nNameEnd = nPos;
-  while (nPos < nLast && bXmlSpace(svText[nPos])) ++nPos;
-  if (nPos < nLast && svText[nPos] == '=') {
-    ++nPos;
-    while (nPos < nLast && bXmlSpace(svText[nPos])) ++nPos;
-    char c = nPos < nLast ? svText[nPos] : 0;
+  const char* const pBase = svText.data();
+  const char* const pLast = pBase + nTagEnd - 1;  // the ">"
+  const char* p = pBase + nPos;
+  auto offset = [pBase](const char* q) { return static_cast<std::size_t>(q - pBase); };
+  while (p < pLast && bXmlSpace(*p)) ++p;
+  if (p >= pLast || *p == '/' || *p == '>') return false;
+  a.nName = offset(p);
+  for (; p < pLast; ++p) {
+    if (kAttributeNameEndTable.a[static_cast<unsigned char>(*p)] && (*p != '/' || p + 1 == pLast)) break;
+  }
+  a.nNameEnd = offset(p);
+  while (p < pLast && bXmlSpace(*p)) ++p;
+  if (p < pLast && *p == '=') {
+    ++p;
+    while (p < pLast && bXmlSpace(*p)) ++p;
+    char c = p < pLast ? *p : 0;
     if (c == '"' || c == '\'') {
-      std::size_t nClose = svText.find(c, nPos + 1);
-      if (nClose == std::string_view::npos || nClose >= nLast) nClose = nLast;
-      a.nValue = nPos + 1;
-      a.nValueEnd = nClose;
-      a.nEnd = nClose < nLast ? nClose + 1 : nLast;
+      // A quote never closed inside the tag runs to its end.
+      const char* pClose =
+          static_cast<const char*>(std::memchr(p + 1, c, static_cast<std::size_t>(pLast - p - 1)));
+      if (!pClose) pClose = pLast;
+      a.nValue = offset(p + 1);
+      a.nValueEnd = offset(pClose);
+      a.nEnd = pClose < pLast ? offset(pClose + 1) : offset(pLast);
       return true;
     }
-    a.nValue = nPos;
-    while (nPos < nLast && !bXmlSpace(svText[nPos]) && svText[nPos] != '>') ++nPos;
-    a.nValueEnd = nPos;
-    a.nEnd = nPos;
+    a.nValue = offset(p);
+    while (p < pLast && !bXmlSpace(*p) && *p != '>') ++p;
+    a.nValueEnd = offset(p);
+    a.nEnd = offset(p);
     return true;
   }
   a.nValue = a.nValueEnd = a.nNameEnd;

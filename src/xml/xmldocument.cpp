@@ -164,8 +164,7 @@ std::string_view CXmlDocument::svGetTagName(std::uint32_t iPos) const {
   const SElement& e = m_index[iPos];
   const char* p = m_sText.data() + e.nStart + 1;
   const char* pEnd = m_sText.data() + e.nEnd();
-  const char* q = p;
-  while (q < pEnd && !bNameEnd(*q)) ++q;
+  const char* q = pNameEnd(p, pEnd);
   return std::string_view(p, static_cast<std::size_t>(q - p));
 }
 
@@ -238,8 +237,13 @@ std::string CXmlDocument::GetData(std::uint32_t iPos) const {
 bool CXmlDocument::bNextAttribute(std::uint32_t iPos, std::size_t& nCursor, SAttributeView& attr) const {
   if (!m_index.bValid(iPos)) return false;
   const SElement& e = m_index[iPos];
-  std::size_t nTagEnd = e.nStart + nTagLength(iPos);
-  std::size_t nPos = nCursor ? nCursor : e.nStart + 1 + svGetTagName(iPos).size();
+  std::uint32_t nTag = e.nTagLength();
+  std::size_t nTagEnd = e.nStart + (nTag != kTagLengthMask ? nTag : nTagLength(iPos));
+  std::size_t nPos = nCursor;
+  if (nPos == 0) {  // the first attribute follows the tag name
+    const char* pText = m_sText.data();
+    nPos = static_cast<std::size_t>(pNameEnd(pText + e.nStart + 1, pText + e.nEnd()) - pText);
+  }
   SAttributeSpan a;
   if (nPos >= nTagEnd || !bScanAttribute(m_sText, nPos, nTagEnd, a)) return false;
   std::string_view svText(m_sText);

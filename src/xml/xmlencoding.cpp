@@ -9,6 +9,7 @@
 #include "foundation/codepage.h"
 #include "xml/xmlchars.h"
 #include "xml/xmlencodingtable.h"
+#include "xml/xmltranscode.h"
 
 namespace NXml {
 
@@ -22,13 +23,6 @@ std::uint32_t nResolve(std::uint32_t nCodePage) { return nCodePage == 0 ? NText:
 
 bool bWide(std::uint32_t nCodePage) {
   return nCodePage == kUtf16LE || nCodePage == kUtf16BE || nCodePage == kUtf32LE || nCodePage == kUtf32BE;
-}
-
-bool bAscii(std::string_view sv) {
-  for (char c : sv) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
 }
 
 // Runs iconv over the whole input. An input it cannot take (invalid or
@@ -84,7 +78,11 @@ bool bConvert(std::string_view svIn, std::uint32_t nFrom, std::uint32_t nTo, std
     return true;
   }
   if (nFrom == NText::kCodePageUtf8 && nTo == nAnsi) {
-    if (!NText::WideToAnsi(NText::Utf8ToWide(svIn), sOut)) bLoss = true;
+    if (nAnsi == NText::kCodePage1252) {
+      if (!bUtf8ToCp1252(svIn, sOut)) bLoss = true;
+    } else if (!NText::WideToAnsi(NText::Utf8ToWide(svIn), sOut)) {
+      bLoss = true;
+    }
     return true;
   }
   if (nFrom == nAnsi && nTo == NText::kCodePageUtf8 && nAnsi == NText::kCodePage1252) {
@@ -107,7 +105,13 @@ void ConvertToMode(std::string& s, std::uint32_t nCodePage, bool bUtf8Mode, CRes
   std::uint32_t nFrom = nResolve(nCodePage);
   std::uint32_t nTo = bUtf8Mode ? NText::kCodePageUtf8 : NText::AnsiCodePage();
   if (nFrom == nTo) return;
-  if (!bWide(nFrom) && nFrom != kUtf7 && bAscii(s)) return;  // nothing would change
+  if (!bWide(nFrom) && nFrom != kUtf7 && bAllAscii(s)) return;  // nothing would change
+  if (nFrom == NText::kCodePageUtf8 && nTo == NText::kCodePage1252) {
+    bool bExact = bUtf8ToCp1252InPlace(s);
+    Add(results, EResult::ConvertedTo, sEncodingName(nTo));
+    if (!bExact) Add(results, EResult::ConversionLoss);
+    return;
+  }
   std::string sOut;
   bool bLoss = false;
   if (!bConvert(s, nFrom, nTo, sOut, bLoss)) return;

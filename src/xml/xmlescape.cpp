@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/codepage.h"
+#include "foundation/codepage_internal.h"
 #include "xml/xmlentitytable.h"
 
 namespace NXml {
@@ -116,6 +117,12 @@ void AppendCharacter(std::string& s, std::uint32_t n, bool bUtf8) {
   if (n < 0x80) {
     s += static_cast<char>(n);
   } else if (!bUtf8) {
+    unsigned char c;
+    // Windows-1252, the usual ANSI code page, without a converter per character.
+    if (n < 0x10000 && NText::AnsiCodePage() == NText::kCodePage1252) {
+      s += NText::NCodePageDetail::WideToCp1252(static_cast<char16_t>(n), c) ? static_cast<char>(c) : '?';
+      return;
+    }
     std::u16string w;
     if (n >= 0x10000) {
       w += static_cast<char16_t>(0xD800 + ((n - 0x10000) >> 10));

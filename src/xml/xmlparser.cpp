@@ -182,8 +182,7 @@ const char* CXmlParser::pProcessingInstruction(const char* p) {
 }
 
 const char* CXmlParser::pStartTag(const char* pTag) {
-  const char* p = pTag + 1;
-  while (p < m_pEnd && !bNameEnd(*p)) ++p;
+  const char* p = pNameEnd(pTag + 1, m_pEnd);
   std::uint32_t nNameLength = static_cast<std::uint32_t>(p - pTag - 1);
   // Up to ">" outside quotes; "<" anywhere means the tag was never ended.
   while (p < m_pEnd) {
@@ -237,8 +236,7 @@ void CXmlParser::OpenElement(const char* pTag, const char* pTagEnd, std::uint32_
 }
 
 const char* CXmlParser::pEndTag(const char* pTag) {
-  const char* p = pTag + 2;
-  while (p < m_pEnd && !bNameEnd(*p)) ++p;
+  const char* p = pNameEnd(pTag + 2, m_pEnd);
   std::string_view svName(pTag + 2, static_cast<std::size_t>(p - pTag - 2));
   while (p < m_pEnd && bSpace(*p)) ++p;
   if (p >= m_pEnd || *p != '>') {

@@ -210,3 +210,55 @@ TEST(Compress, HeaderAndTrailerFaultsReadAsZlibReportsThem) {
     EXPECT_EQ(rc == Z_OK, bOk) << c.pszMessage << " (zlib: " << rc << ")";
   }
 }
+
+// Large streams go through libdeflate after zlib has read their start; with
+// that path off, zlib alone inflates them. Both must agree on the output and,
+// on failure, on the message, wherever the fault sits and whichever limit
+// stops the stream.
+TEST(Compress, WholeInflationAgreesWithZlibStreaming) {
+  // Text and bytes that do not compress, in turns: long enough as a stream,
+  // and its start predicts the whole.
+  std::string sText;
+  for (unsigned n = 0; n < 48; ++n) sText += RandomBytes(64u << 10, n) + PaymentLikeText(96u << 10);
+  const std::string sGood = Zlib(sText, 6);
+  ASSERT_GT(sGood.size(), 2u << 20);  // long enough for the one-pass path
+  auto Flipped = [&](std::size_t nAt) {
+    std::string s = sGood;
+    s[nAt] ^= 0x20;
+    return s;
+  };
+  struct {
+    std::string sStream;
+    std::uint64_t nMaxOutput;  // 0: the default
+    const char* pszWhy;
+  } aCases[] = {
+      {sGood, 0, "whole stream"},
+      {sGood + "trailing bytes", 0, "bytes after the stream"},
+      {Flipped(sGood.size() / 8), 0, "fault in the start zlib reads"},
+      {Flipped(sGood.size() * 3 / 4), 0, "fault past it"},
+      {Flipped(sGood.size() - 2), 0, "checksum"},
+      {sGood.substr(0, sGood.size() - 3), 0, "trailer cut"},
+      {sGood.substr(0, sGood.size() * 2 / 3), 0, "stream cut"},
+      {sGood, sText.size() - 1, "one byte over the cap"},
+      {sGood, sText.size(), "exactly the cap"},
+      {sGood, 1u << 20, "cap inside the start"},
+      // A start of random bytes predicts a small output; the text after it
+      // inflates far beyond: the prediction falls short.
+      {Zlib(RandomBytes(3u << 20, 3) + std::string(40u << 20, 'x'), 6), 0, "prediction too small"},
+  };
+  for (auto& c : aCases) {
+    CCompressor zWhole, zStreaming;
+    zStreaming.SetWholeInflation(false);
+    if (c.nMaxOutput) {
+      zWhole.SetMaxOutput(c.nMaxOutput);
+      zStreaming.SetMaxOutput(c.nMaxOutput);
+    }
+    std::string sWhole = "x", sStreaming = "y";
+    bool bWhole = zWhole.bDecompress(c.sStream, sWhole);
+    bool bStreaming = zStreaming.bDecompress(c.sStream, sStreaming);
+    EXPECT_EQ(bWhole, bStreaming) << c.pszWhy;
+    EXPECT_EQ(zWhole.sLastError(), zStreaming.sLastError()) << c.pszWhy;
+    EXPECT_TRUE(sWhole == sStreaming) << c.pszWhy << ": " << sWhole.size() << " and " << sStreaming.size();
+    EXPECT_LE(sWhole.capacity(), sWhole.size() + sWhole.size() / 4 + 256 * 1024) << c.pszWhy;
+  }
+}

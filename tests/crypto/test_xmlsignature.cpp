@@ -208,6 +208,20 @@ TEST_F(XmlSignature, WrongKeyFails) {
   EXPECT_FALSE(ver.bVerify());
 }
 
+// The verifier keeps the tree it loaded: verifying twice gives the same
+// verdict, and a failed load leaves nothing behind to verify.
+TEST_F(XmlSignature, VerifierKeepsOnlyTheLastLoadedDocument) {
+  std::string sSigned = Sign(kRequest);
+  CXmlSignatureVerifier ver;
+  ASSERT_TRUE(ver.bLoadSignature(sSigned));
+  ASSERT_TRUE(ver.bSetPublicKey(m_key));
+  EXPECT_TRUE(ver.bVerify());
+  EXPECT_TRUE(ver.bVerify());
+  EXPECT_FALSE(ver.bLoadSignature(sSigned.substr(0, sSigned.size() / 2)));
+  EXPECT_FALSE(ver.bVerify());
+  EXPECT_NE(ver.sLastError().find("aucune signature"), std::string::npos) << ver.sLastError();
+}
+
 TEST_F(XmlSignature, SigningFailuresLeaveTheDocumentAlone) {
   struct {
     const char* pszPath;

@@ -39,6 +39,10 @@ TEST_F(JsonCursor, WalksIntoAndOutOfContainers) {
   }
   EXPECT_EQ(aValues, (std::vector<std::int64_t>{10, 20, 30}));
   EXPECT_EQ(Code(), kErrNotFound);
+  // The end of a walk names the container, however late the text is read.
+  EXPECT_TRUE(m_doc.bHasError());
+  EXPECT_EQ(Text(), Message(kMsgFindElem, "") + "\r\n" + Message(kMsgMemberNotIn, "", "list"));
+  EXPECT_EQ(Text(), Message(kMsgFindElem, "") + "\r\n" + Message(kMsgMemberNotIn, "", "list"));
   ASSERT_TRUE(m_doc.bOutOfElem());
   EXPECT_STREQ(m_doc.pszGetName(), "list");
   ASSERT_TRUE(m_doc.bFindElem());  // the next sibling
@@ -48,6 +52,16 @@ TEST_F(JsonCursor, WalksIntoAndOutOfContainers) {
   EXPECT_FALSE(m_doc.bOutOfElem());
   EXPECT_EQ(Code(), kErrCursor);
   EXPECT_EQ(Text(), Message(kMsgOutOfElem, kMsgNoCurrentNode));
+  // A walk's end followed by another failure reports the later one only.
+  ASSERT_TRUE(m_doc.bIntoElem());
+  while (m_doc.bFindElem()) {
+  }
+  EXPECT_FALSE(m_doc.bGoToChild(9));
+  EXPECT_EQ(Code(), kErrCursor);
+  EXPECT_EQ(Text().find(Message(kMsgMemberNotIn, "", "")), std::string::npos);
+  EXPECT_TRUE(m_doc.bOutOfElem());
+  EXPECT_FALSE(m_doc.bHasError());
+  EXPECT_EQ(Code(), 0u);
 }
 
 TEST_F(JsonCursor, NameSearchIsExactAndMovesForward) {
