@@ -7,7 +7,7 @@
 
 #include "foundation/system.h"
 #include "foundation/textutil.h"
-#include "http/httpanswer.h"
+#include "http/httpcomplete.h"
 #include "http/httpframing.h"
 #include "http/httpheader.h"
 #include "http/httprequest.h"
@@ -217,6 +217,42 @@ SFailure ReceiveFailure(std::uint32_t dw, const CSocketConnect& s, const std::st
   return f;
 }
 
+// Splits a complete answer into the response: the head as received, the
+// status, and the body with only its transfer coding undone (no charset or
+// other decoding: the callers want the bytes). The buffer's storage becomes
+// the body's when the body is framed by its length. bWhole: nothing was
+// read past the answer's end, so the connection may carry the next one.
+bool bTakeAnswer(std::string& sBuffer, const NHTTP::CCompletenessCheck& check, const SRestOptions& options,
+                 SRestResponse& r, bool& bWhole) {
+  const std::size_t nHead = check.nHeadLength();
+  const std::size_t nEnd = check.nMessageEnd();
+  if (nHead < 4 || nEnd < nHead || nEnd > sBuffer.size() || sBuffer.rfind("HTTP/1.", 0) != 0) return false;
+  bWhole = nEnd == sBuffer.size();
+  r.sHead.assign(sBuffer, 0, nHead - 2);
+  const std::size_t nLineEnd = r.sHead.find("\r\n");
+  const std::string_view sLine = std::string_view(r.sHead).substr(0, nLineEnd);
+  const std::size_t nFirst = sLine.find(' ');
+  if (nFirst == std::string_view::npos || nFirst + 4 > sLine.size()) return false;
+  const std::string_view sCode = sLine.substr(nFirst + 1, 3);
+  if (!std::all_of(sCode.begin(), sCode.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  r.nStatus = (sCode[0] - '0') * 100 + (sCode[1] - '0') * 10 + (sCode[2] - '0');
+  if (sLine.size() > nFirst + 5) r.sReason = std::string(sLine.substr(nFirst + 5));
+  r.sContentType = sHeaderValue(r.sHead, "Content-Type");
+  const NHTTP::SFraming& framing = check.Framing();
+  if (framing.eBody == NHTTP::EBodyFraming::Chunked) {
+    NHTTP::SChunkScan scan;
+    scan.nPos = nHead;
+    if (NHTTP::ScanChunked(sBuffer.data(), nEnd, scan, &r.sBody, options.nMaxBodyBytes,
+                           options.nMaxHeadBytes) != NHTTP::EScan::Complete)
+      return false;
+  } else if (framing.eBody != NHTTP::EBodyFraming::None) {
+    sBuffer.resize(nEnd);
+    sBuffer.erase(0, nHead);
+    r.sBody = std::move(sBuffer);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool bSend(const std::string& sMethod, const std::string& sUrl, const std::string& sBody,
@@ -261,39 +297,25 @@ bool bSend(const std::string& sMethod, const std::string& sUrl, const std::strin
                    "envoi de la requête à " + sServerName(t) + " impossible: " + sWhy);
     }
 
-    NHTTP::CHTTPAnswer answer;
+    const bool bHeadRequest = sMethod == "HEAD";
+    NHTTP::CCompletenessCheck check(NHTTP::EMessageKind::Answer);
     NHTTP::SMessageLimits limits;
     limits.nMaxHeadBytes = options.nMaxHeadBytes;
     limits.nMaxMessageBytes = nCap;
-    answer.SetLimits(limits);
-    const bool bHeadRequest = sMethod == "HEAD";
-    answer.SetRequestMethod(bHeadRequest ? NHTTP::kMethodHead : NHTTP::kMethodPost);
+    check.SetLimits(limits);
+    check.SetNoBodyExpected(bHeadRequest);
     std::string sBuffer;
-    dw = answer.dwReceiveFrom(s, sBuffer);
-    if (!bIoOk(dw) || answer.nStatusCode() == 0) {
+    dw = s.dwReceive(sBuffer, [&](const char* p, std::size_t n, std::size_t& nTotal, bool bClosed) {
+      return check.nCheck(p, n, &nTotal, bClosed);
+    });
+    // A peer that closes early leaves no failure bit, only an incomplete answer.
+    if (!bIoOk(dw) || !(dw & NNetDialogue::kIoFlagComplete) || sBuffer.empty()) {
       SFailure f = ReceiveFailure(dw, s, sBuffer, options, bHeadRequest, nTimeoutMs);
       return bFail(response, f.eStage, f.sText);
     }
-    if (answer.dwError() != 0)
-      return bFail(response, ERestStage::kBody, "réponse HTTP mal formée: " + answer.sError());
-
-    const std::string& sMessage = answer.sMessageText();
-    const std::size_t nHeadEnd = sMessage.find("\r\n\r\n");
-    response.sHead = sMessage.substr(0, nHeadEnd == std::string::npos ? sMessage.size() : nHeadEnd + 2);
-    response.nStatus = answer.nStatusCode();
-    const std::string& sLine = answer.sStatusLine();
-    const std::size_t nFirst = sLine.find(' ');
-    const std::size_t nSecond = nFirst == std::string::npos ? std::string::npos : sLine.find(' ', nFirst + 1);
-    if (nSecond != std::string::npos) response.sReason = sLine.substr(nSecond + 1);
-    response.sContentType = sHeaderValue(response.sHead, "Content-Type");
-    // A large body read straight into the answer's bytes (the message text
-    // then holds the head only) is copied once, into the response.
-    const CHostVariant& vContent = answer.vContent();
-    if (vContent.bIsBytes() && nHeadEnd != std::string::npos && sMessage.size() == nHeadEnd + 4) {
-      response.sBody.assign(vContent.abBytes().begin(), vContent.abBytes().end());
-    } else {
-      response.sBody = answer.sRawBody();
-    }
+    bool bWhole = false;
+    if (!bTakeAnswer(sBuffer, check, options, response, bWhole))
+      return bFail(response, ERestStage::kResponse, "réponse HTTP mal formée");
     if (response.sBody.size() > options.nMaxBodyBytes) {
       response.sBody.clear();
       return bFail(
@@ -301,7 +323,7 @@ bool bSend(const std::string& sMethod, const std::string& sUrl, const std::strin
           "réponse plus grande que la limite de " + std::to_string(options.nMaxBodyBytes) + " octets");
     }
     // Kept for the next request only when the server keeps it open too.
-    if (answer.nVersion() == NHTTP::kVersion11 &&
+    if (bWhole && response.sHead.rfind("HTTP/1.1 ", 0) == 0 &&
         !bHasCloseToken(sHeaderValue(response.sHead, "Connection")) && s.bIsConnected()) {
       s.SetDeadline(0);
       GiveBack(t.server, std::move(pSocket));
