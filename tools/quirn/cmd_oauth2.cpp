@@ -16,11 +16,12 @@ namespace {
 
 const char* kUsage = "oauth2 authorize|forget [options]  OAuth 2 authorization alone, or drop kept tokens";
 
+// Printed after the usage line (kUsage), by quirn oauth2 --help and quirn help oauth2.
 const char* kHelp =
-    "usage: quirn oauth2 authorize --client-id ID [--client-secret S] --auth-url URL --token-url URL\n"
-    "                              [--scope S] [--redirect-port P] [--localhost] [--auth-timeout SECONDS]\n"
-    "                              [--server TEXT]\n"
-    "       quirn oauth2 forget --token-url URL [--client-id ID]\n"
+    "subcommands: authorize forget\n"
+    "  authorize --client-id ID [--client-secret S] --auth-url URL --token-url URL\n"
+    "            [--scope S] [--redirect-port P] [--localhost] [--auth-timeout SECONDS] [--server TEXT]\n"
+    "  forget --token-url URL [--client-id ID]\n"
     "authorize opens the browser on the authorization URL (always, even when a token is kept),\n"
     "exchanges the code and keeps the token in the token store, where quirn rest --auth oauth2\n"
     "with the same options finds it. --server names the server the token is for (default: the\n"
@@ -28,6 +29,17 @@ const char* kHelp =
     "the protected settings file of quirn's folder and the provider's OpenID configuration.\n"
     "forget drops the tokens kept for the token URL (and client id).\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
+
+void PrintOAuth2Help() {
+  std::fputs(kHelp, stdout);
+  std::fputs(NQuirnOAuth::kOAuthHelp, stdout);
+}
+
+int Help() {
+  std::printf("usage: quirn %s\n", kUsage);
+  PrintOAuth2Help();
+  return kExitOk;
+}
 
 int Usage(const std::string& sWhy) {
   std::fprintf(stderr,
@@ -83,12 +95,11 @@ int Forget(const NQuirnOAuth::SOAuthOptions& o) {
 int RunOAuth2(SQuirnContext& ctx) {
   const std::vector<std::string>& a = ctx.aArgs;
   if (a.empty()) return Usage("authorize or forget is needed");
-  if (a[0] == "--help" || a[0] == "-h")
-    return std::fputs(kHelp, stdout), std::fputs(NQuirnOAuth::kOAuthHelp, stdout), kExitOk;
+  if (a[0] == "--help" || a[0] == "-h") return Help();
   NQuirnOAuth::SOAuthOptions o;
   std::string sServer, sError;
   for (std::size_t i = 1; i < a.size(); ++i) {
-    if (a[i] == "--help" || a[i] == "-h") return std::fputs(kHelp, stdout), kExitOk;
+    if (a[i] == "--help" || a[i] == "-h") return Help();
     if (a[i] == "--server") {
       if (i + 1 >= a.size()) return Usage("--server needs a value");
       sServer = a[++i];
@@ -103,6 +114,6 @@ int RunOAuth2(SQuirnContext& ctx) {
   return Usage("unknown action " + a[0]);
 }
 
-const CQuirnCommand g_oauth2("oauth2", kUsage, &RunOAuth2, true);
+const CQuirnCommand g_oauth2("oauth2", kUsage, &RunOAuth2, true, &PrintOAuth2Help);
 
 }  // namespace

@@ -225,7 +225,10 @@ int RunRest(SQuirnContext& ctx) {
 }
 
 // The help text's own usage line is left out: quirn prints the command's first.
-void PrintRestHelp() { std::fputs(std::strchr(NQuirnRest::kRestHelp, '\n') + 1, stdout); }
+void PrintRestHelp() {
+  std::fputs(std::strchr(NQuirnRest::kRestHelp, '\n') + 1, stdout);
+  std::fputs(NQuirnOAuth::kOAuthHelp, stdout);
+}
 
 const CQuirnCommand g_rest("rest", kUsage, &RunRest, true, &PrintRestHelp);
 

@@ -162,6 +162,6 @@ int RunSoap(SQuirnContext& ctx) {
   return ShowAnswer(*pClient, bSent, o);
 }
 
-const CQuirnCommand g_soap("soap", kUsage, &RunSoap, true);
+const CQuirnCommand g_soap("soap", kUsage, &RunSoap, true, NQuirnSoap::kSoapHelp);
 
 }  // namespace
