@@ -1,6 +1,6 @@
 // The host object the stand-in host hands to every client: settings by key,
-// the host's language, atomic reference counting (clients release it from the
-// REST library's threads too).
+// the host's language, atomic reference counting (the OAuth 2 step and
+// threaded hosts release it from other threads too).
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -24,9 +24,9 @@ bool CModuleLoader::bLoad(const std::string& sPath, IHostServices* pHost, std::u
                           std::uint32_t dwRequiredModuleVersion) {
   Unload();
   m_sError.clear();
-  // The module's REST library keeps worker threads that may still run its
-  // code after the last release, so the code stays mapped until the process
-  // ends; dlclose then only drops the handle.
+  // The module keeps process-wide tables (kept connections, shared OAuth
+  // listeners), so its code stays mapped until the process ends; dlclose then
+  // only drops the handle.
   m_hLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!m_hLibrary) {
     const char* psz = dlerror();
