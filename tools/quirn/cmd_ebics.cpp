@@ -17,6 +17,7 @@
 #include "quirn/ebicsletter.h"
 #include "quirn/ebicsoptions.h"
 #include "quirn/ebicsoutput.h"
+#include "quirn/outputfile.h"
 #include "quirn/pinprompt.h"
 #include "quirn/quirnhost.h"
 #include "webservice/ebics.h"
@@ -26,7 +27,7 @@ namespace {
 
 using NQuirnEbics::SEbicsOptions;
 
-using NQuirnEbics::bWriteOutput;
+using NQuirn::bWriteOutputFile;
 using NQuirnEbics::COutputSink;
 
 const char* kUsage = "ebics ORDER [options]  run an EBICS order; quirn ebics --help lists orders and options";
@@ -308,7 +309,7 @@ int RunEbics(SQuirnContext& ctx) {
     NQuirnEbics::SLetterIds ids{o.sGet("host-id"), o.sGet("partner-id"), o.sGet("user-id"),
                                 "H00" + std::to_string(n), bCertFlag(o)};
     if (!NQuirnEbics::bMakeLetters(*p, ids, sHtml, sError)) return Fail(o.sOrder, sError);
-    return bWriteOutput(o.sGet("o"), sHtml, sError) ? kExitOk : Fail(o.sOrder, sError);
+    return bWriteOutputFile(o.sGet("o"), sHtml, sError) ? kExitOk : Fail(o.sOrder, sError);
   }
   if (bDataDownload(o.sOrder)) return RunDownload(*p, o);
 
@@ -326,14 +327,14 @@ int RunEbics(SQuirnContext& ctx) {
     std::string sOut = "bank keys saved in " + o.sGet("bank-keys") + "\n";
     sOut += "X002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankAuthentication, n >= 5)) + "\n";
     sOut += "E002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankEncryption, n >= 5)) + "\n";
-    return bWriteOutput(o.sGet("o"), sOut, sError) ? kExitOk : Fail(o.sOrder, sError);
+    return bWriteOutputFile(o.sGet("o"), sOut, sError) ? kExitOk : Fail(o.sOrder, sError);
   }
   if (result.bIsEmpty() && (o.sOrder == "hpd" || o.sOrder == "haa" || o.sOrder == "hac" ||
                             o.sOrder == "htd" || o.sOrder == "hkd")) {
     std::fprintf(stderr, "quirn ebics %s: no download data available\n", o.sOrder.c_str());
     return kExitNoData;
   }
-  return bWriteOutput(o.sGet("o"), ResultText(o, result), sError) ? kExitOk : Fail(o.sOrder, sError);
+  return bWriteOutputFile(o.sGet("o"), ResultText(o, result), sError) ? kExitOk : Fail(o.sOrder, sError);
 }
 
 const CQuirnCommand g_ebics("ebics", kUsage, &RunEbics, true, &NQuirnEbics::PrintEbicsOptions);
