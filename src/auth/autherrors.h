@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/errorrecord.h"
+
 namespace NWWW {
 
 // An HTTP status or challenge the server answered with (the transport's
@@ -18,15 +20,6 @@ inline constexpr std::uint32_t kErrAuthUnavailable = 0x2800001;
 inline constexpr std::uint32_t kMsgAuthHeaderText = 8750;   // %1: what (user name, realm...)
 inline constexpr std::uint32_t kMsgAuthUnavailable = 8751;  // %1: scheme name
 
-struct SAuthError {
-  std::uint32_t dwCode = 0;
-  std::string sText;
-
-  bool bFailed() const { return dwCode != 0; }
-  void Clear() {
-    dwCode = 0;
-    sText.clear();
-  }
-};
+using SAuthError = NError::SErrorRecord;
 
 }  // namespace NWWW

@@ -21,6 +21,10 @@
 #include "webservice/ecommerce.h"
 #include "webservice/hostinterfaces.h"
 
+namespace NRest {
+struct SRestOptions;
+}
+
 namespace NECommerce {
 
 // Log line kinds.
@@ -97,6 +101,10 @@ class CClientECommerce : public IClientWebSrvECommerce {
   bool bTypeNotHandled(std::uint32_t nType, const char* pszMethod);
 
  protected:
+  // The HTTP options of one exchange from the connector's settings (see
+  // bInitHttpConfig) and its answer size limit; false (error set) when the
+  // settings are empty or the CA file cannot be read.
+  bool bRestOptions(std::size_t nMaxBodyBytes, NRest::SRestOptions& options);
   // Called by the connector's constructor: its time-out, log and CA file
   // settings, and its default log file stem.
   void ReadSettings(const char* pszTimeoutKey, const char* pszLogKey, const char* pszCaFileKey,

@@ -1,7 +1,6 @@
 // The SOAP exchanges of the Magento connector: the session frame, requests
 // from the module's templates, one POST through the shared REST adapter, and
 // log lines in which the API key and the session never appear.
-#include <fstream>
 
 #include "ecommerce/ecommerceerrors.h"
 #include "ecommerce/magentoanswer.h"
@@ -91,17 +90,8 @@ std::string CClientMagento::BuildRequest(std::uint32_t nTemplate,
 
 bool CClientMagento::__bExecuteSOAP(const char* pszAction, const std::string& sRequest,
                                     const TAnswerHandler& handler) {
-  SECommerceHttpConfig config;
-  if (!bInitHttpConfig(&config)) return false;
-  if (!config.sCaFile.empty() && !std::ifstream(config.sCaFile)) {
-    SetError(kErrException, NHostBridge::sMessageText(kMsgCaFileUnreadable, config.sCaFile.c_str()));
-    return false;
-  }
   NRest::SRestOptions options;
-  options.timeout = config.timeout;
-  options.bValidateCertificates = config.bValidateCertificates;
-  options.sExtraCaFile = config.sCaFile;
-  options.nMaxBodyBytes = m_nMaxBytes;
+  if (!bRestOptions(m_nMaxBytes, options)) return false;
 
   std::string sUrl = sSoapUrl();
   std::string sBody = NText::AnsiToUtf8(sRequest);

@@ -1,7 +1,6 @@
 // The exchanges of the PrestaShop connector: one request through the shared
 // REST adapter, Basic authentication by key, request and response log lines
 // (the key never written), and the shop's status and error documents.
-#include <fstream>
 
 #include "ecommerce/ecommerceerrors.h"
 #include "ecommerce/prestashopanswer.h"
@@ -43,17 +42,8 @@ std::string sRequestText(const char* pszMethod, const std::string& sUrl, const s
 bool CClientPrestashop::__bSend(const char* pszMethod, const CRequestTarget& target, const std::string& sBody,
                                 const std::string& sContentType, std::string& sAnswer,
                                 std::string* psContentType) {
-  SECommerceHttpConfig config;
-  if (!bInitHttpConfig(&config)) return false;
-  if (!config.sCaFile.empty() && !std::ifstream(config.sCaFile)) {
-    SetError(kErrException, NHostBridge::sMessageText(kMsgCaFileUnreadable, config.sCaFile.c_str()));
-    return false;
-  }
   NRest::SRestOptions options;
-  options.timeout = config.timeout;
-  options.bValidateCertificates = config.bValidateCertificates;
-  options.sExtraCaFile = config.sCaFile;
-  options.nMaxBodyBytes = m_nMaxBytes;
+  if (!bRestOptions(m_nMaxBytes, options)) return false;
   const std::string& sKey =
       Settings().count(kECSettingApiKey) ? Settings().at(kECSettingApiKey) : std::string();
   options.aHeaders.emplace_back("Authorization",

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/codepage_internal.h"
+#include "foundation/utf8decode.h"
 
 namespace NText {
 namespace {
@@ -131,24 +132,6 @@ void AppendUtf16(std::u16string& w, std::uint32_t cp) {
   }
 }
 
-// Length of the sequence a lead byte starts and the allowed range of the
-// second byte (which rules out overlong forms, surrogates and > U+10FFFF).
-struct SLead {
-  int nLength;
-  unsigned char nLow2, nHigh2;
-};
-
-SLead LeadOf(unsigned char c) {
-  if (c >= 0xC2 && c <= 0xDF) return {2, 0x80, 0xBF};
-  if (c == 0xE0) return {3, 0xA0, 0xBF};
-  if (c == 0xED) return {3, 0x80, 0x9F};
-  if (c >= 0xE1 && c <= 0xEF) return {3, 0x80, 0xBF};
-  if (c == 0xF0) return {4, 0x90, 0xBF};
-  if (c >= 0xF1 && c <= 0xF3) return {4, 0x80, 0xBF};
-  if (c == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
 // Decodes one character at s[i]; advances i past it, or past the longest
 // invalid prefix (one U+FFFD per maximal invalid subpart). False when invalid.
 bool DecodeUtf8(std::string_view s, std::size_t& i, std::uint32_t& cp) {
@@ -158,20 +141,7 @@ bool DecodeUtf8(std::string_view s, std::size_t& i, std::uint32_t& cp) {
     ++i;
     return true;
   }
-  SLead lead = LeadOf(c);
-  ++i;
-  if (lead.nLength == 0) return false;
-  cp = c & (0xFF >> (lead.nLength + 1));
-  for (int k = 1; k < lead.nLength; ++k) {
-    if (i >= s.size()) return false;
-    auto b = static_cast<unsigned char>(s[i]);
-    unsigned char lo = k == 1 ? lead.nLow2 : 0x80;
-    unsigned char hi = k == 1 ? lead.nHigh2 : 0xBF;
-    if (b < lo || b > hi) return false;
-    cp = (cp << 6) | (b & 0x3F);
-    ++i;
-  }
-  return true;
+  return bDecodeUtf8Sequence(reinterpret_cast<const unsigned char*>(s.data()), s.size(), i, cp);
 }
 
 }  // namespace

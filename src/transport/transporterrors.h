@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/errorrecord.h"
+
 namespace NHTTP {
 
 inline constexpr std::uint32_t kErrTransportGeneral = 0x2800001;
@@ -26,15 +28,6 @@ inline constexpr std::uint32_t kMsgBadTlsMinimum = 8758;      // %1: the setting
 inline constexpr std::uint32_t kMsgNoLocation = 8759;         // %1: the status line
 inline constexpr std::uint32_t kMsgOAuthUnavailable = 8760;
 
-struct STransportError {
-  std::uint32_t dwCode = 0;
-  std::string sText;
-
-  bool bFailed() const { return dwCode != 0; }
-  void Clear() {
-    dwCode = 0;
-    sText.clear();
-  }
-};
+using STransportError = NError::SErrorRecord;
 
 }  // namespace NHTTP

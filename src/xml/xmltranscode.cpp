@@ -4,53 +4,13 @@
 #include <cstring>
 
 #include "foundation/codepage_internal.h"
+#include "foundation/utf8decode.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace NXml {
-
-namespace {
-
-// Length of the sequence a lead byte starts and the allowed range of its
-// second byte (no overlong forms, no surrogates, nothing above U+10FFFF).
-struct SLead {
-  int nLength;
-  unsigned char nLow2, nHigh2;
-};
-
-SLead LeadOf(unsigned char c) {
-  if (c >= 0xC2 && c <= 0xDF) return {2, 0x80, 0xBF};
-  if (c == 0xE0) return {3, 0xA0, 0xBF};
-  if (c == 0xED) return {3, 0x80, 0x9F};
-  if (c >= 0xE1 && c <= 0xEF) return {3, 0x80, 0xBF};
-  if (c == 0xF0) return {4, 0x90, 0xBF};
-  if (c >= 0xF1 && c <= 0xF3) return {4, 0x80, 0xBF};
-  if (c == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-// Decodes the character at p[i] (not ASCII); advances i past it, or past the
-// maximal invalid subpart when it is not valid (then false).
-bool bDecodeSequence(const unsigned char* p, std::size_t n, std::size_t& i, std::uint32_t& cp) {
-  SLead lead = LeadOf(p[i]);
-  cp = p[i] & (0xFFu >> (lead.nLength + 1));
-  ++i;
-  if (lead.nLength == 0) return false;
-  for (int k = 1; k < lead.nLength; ++k) {
-    if (i >= n) return false;
-    unsigned char b = p[i];
-    unsigned char lo = k == 1 ? lead.nLow2 : 0x80;
-    unsigned char hi = k == 1 ? lead.nHigh2 : 0xBF;
-    if (b < lo || b > hi) return false;
-    cp = (cp << 6) | (b & 0x3Fu);
-    ++i;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::size_t nAsciiPrefix(std::string_view sv) {
   const char* p = sv.data();
@@ -97,7 +57,7 @@ std::size_t nUtf8ToCp1252(const unsigned char* p, std::size_t n, char* pOut, boo
       std::uint32_t cp = 0;
       unsigned char c = '?';
       // Beyond the BMP the UTF-16 route sees a surrogate pair: one "?".
-      bool bMapped = bDecodeSequence(p, n, i, cp) && cp < 0x10000 &&
+      bool bMapped = NText::bDecodeUtf8Sequence(p, n, i, cp) && cp < 0x10000 &&
                      NText::NCodePageDetail::WideToCp1252(static_cast<char16_t>(cp), c);
       if (!bMapped) {
         c = '?';

@@ -11,17 +11,8 @@ trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; r
 export XDG_CONFIG_HOME="$WORK/config"
 unset PRESTASHOP_KEY PRESTASHOP_CAFILE PRESTASHOP_LOG
 KEY=CLIKEY0123456789ABCDEFGHIJKLMNOP
-pass=0 fail=0
-check() {  # check NAME EXPECTED_STATUS command...
-  local name=$1 want=$2; shift 2
-  timeout 60 "$@" >"$WORK/out" 2>"$WORK/err"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
-    fail=$((fail + 1)); echo "FAIL $name: status $got, expected $want"; cat "$WORK/err"; fi
-}
-expect_in() {  # expect_in NAME FILE TEXT
-  if grep -q -- "$3" "$2"; then pass=$((pass + 1)); else fail=$((fail + 1)); echo "FAIL $1: '$3' not in $2"; head -c 2000 "$2"; fi
-}
+CHECK_TIMEOUT=60
+. "$ROOT/tests/support/clitest.sh"
 start_shop() {  # start_shop NAME [simulator options]: sets PORT
   local name=$1; shift
   mkdir -p "$WORK/$name"

@@ -10,17 +10,8 @@ SIM_PID=
 trap '[ -n "$SIM_PID" ] && kill $SIM_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config"
 unset GOOGLE_API_KEY GOOGLE_BUILTIN_APIKEY QUIRN_SETTINGS
-pass=0 fail=0
-check() {  # check NAME EXPECTED_STATUS command...
-  local name=$1 want=$2; shift 2
-  timeout 60 "$@" >"$WORK/out" 2>"$WORK/err"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
-    fail=$((fail + 1)); echo "FAIL $name: status $got, expected $want"; cat "$WORK/out" "$WORK/err"; fi
-}
-expect_in() {  # expect_in NAME FILE TEXT
-  if grep -q -- "$3" "$2"; then pass=$((pass + 1)); else fail=$((fail + 1)); echo "FAIL $1: '$3' not in $2"; cat "$2"; fi
-}
+CHECK_TIMEOUT=60 CHECK_SHOW='out err'
+. "$ROOT/tests/support/clitest.sh"
 
 /usr/bin/python3 "$ROOT/tools/sim/google/googlesim.py" --port 0 --stall-seconds 4 >"$WORK/port" 2>"$WORK/sim.log" &
 SIM_PID=$!

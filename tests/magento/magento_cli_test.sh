@@ -11,17 +11,8 @@ trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; r
 export XDG_CONFIG_HOME="$WORK/config"
 unset MAGENTO_KEY MAGENTO_USER MAGENTO_CAFILE MAGENTO_LOG MAGENTO_TIMEOUT
 KEY=CLI-MAGENTO-KEY-0123456789
-pass=0 fail=0
-check() {  # check NAME EXPECTED_STATUS command...
-  local name=$1 want=$2; shift 2
-  timeout 60 "$@" >"$WORK/out" 2>"$WORK/err"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
-    fail=$((fail + 1)); echo "FAIL $name: status $got, expected $want"; cat "$WORK/err"; fi
-}
-expect_in() {  # expect_in NAME FILE TEXT
-  if grep -q -- "$3" "$2"; then pass=$((pass + 1)); else fail=$((fail + 1)); echo "FAIL $1: '$3' not in $2"; head -c 2000 "$2"; fi
-}
+CHECK_TIMEOUT=60
+. "$ROOT/tests/support/clitest.sh"
 
 mkdir -p "$WORK/sim"
 /usr/bin/python3 "$ROOT/tools/sim/magento/magentosim.py" --port 0 --user "erp:$KEY" --state "$WORK/sim" \

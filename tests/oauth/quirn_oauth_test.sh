@@ -16,20 +16,8 @@ export XDG_CONFIG_HOME="$WORK/config"
 export BROWSER="/usr/bin/python3 $ROOT/tests/oauth/browser.py"
 export OAUTH_BROWSER_LOG="$WORK/browser.log" OAUTH_BROWSER_MODE=follow
 unset QUIRN_BROWSER QUIRN_SETTINGS CLIENTWEBSERVICE_LOG WEBSERVICE_TIMEOUT
-pass=0 fail=0
-check() {  # check NAME EXPECTED_STATUS command...  (each run bounded to 40 s)
-  local name=$1 want=$2; shift 2
-  timeout 40 "$@" >"$WORK/out" 2>"$WORK/err"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
-    fail=$((fail + 1)); echo "FAIL $name: status $got, expected $want"; head -c 2000 "$WORK/out" "$WORK/err"; fi
-}
-expect_in() {  # expect_in NAME FILE TEXT
-  if grep -qF -- "$3" "$2"; then pass=$((pass + 1)); else fail=$((fail + 1)); echo "FAIL $1: '$3' not in $2"; head -c 2000 "$2"; fi
-}
-expect_not_in() {
-  if grep -qF -- "$3" "$2"; then fail=$((fail + 1)); echo "FAIL $1: '$3' in $2"; else pass=$((pass + 1)); fi
-}
+CHECK_TIMEOUT=40 CHECK_FIXED=1 CHECK_SHOW='out err'
+. "$ROOT/tests/support/clitest.sh"
 start() {  # start VAR command...: a server that prints "PORT n" first
   local var=$1; shift
   "$@" >"$WORK/$var.port" 2>"$WORK/$var.log" &

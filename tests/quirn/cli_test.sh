@@ -8,17 +8,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-cli.XXXXXX")
 BANK_PID=
 trap '[ -n "$BANK_PID" ] && kill $BANK_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config"
-pass=0 fail=0
-check() {  # check NAME EXPECTED_STATUS command...
-  local name=$1 want=$2; shift 2
-  "$@" >"$WORK/out" 2>"$WORK/err"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
-    fail=$((fail + 1)); echo "FAIL $name: status $got, expected $want"; cat "$WORK/err"; fi
-}
-expect_in() {  # expect_in NAME FILE TEXT
-  if grep -q -- "$3" "$2"; then pass=$((pass + 1)); else fail=$((fail + 1)); echo "FAIL $1: '$3' not in $2"; cat "$2"; fi
-}
+. "$ROOT/tests/support/clitest.sh"
 
 # Usage errors.
 check "no order" 2 "$QUIRN" ebics

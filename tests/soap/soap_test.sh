@@ -12,17 +12,8 @@ PIDS=()
 trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config"
 unset WEBSERVICE_CAFILE CLIENTWEBSERVICE_LOG WEBSERVICE_TIMEOUT WEBSERVICE_TIMEOUT_SECONDS
-pass=0 fail=0
-check() {  # check NAME EXPECTED_STATUS command...  (each run bounded to 30 s)
-  local name=$1 want=$2; shift 2
-  timeout 30 "$@" >"$WORK/out" 2>"$WORK/err"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
-    fail=$((fail + 1)); echo "FAIL $name: status $got, expected $want"; head -c 2000 "$WORK/err"; fi
-}
-expect_in() {  # expect_in NAME FILE TEXT
-  if grep -qF -- "$3" "$2"; then pass=$((pass + 1)); else fail=$((fail + 1)); echo "FAIL $1: '$3' not in $2"; head -c 2000 "$2"; fi
-}
+CHECK_TIMEOUT=30 CHECK_FIXED=1
+. "$ROOT/tests/support/clitest.sh"
 expect_empty() {
   if [ -s "$2" ]; then fail=$((fail + 1)); echo "FAIL $1: $2 not empty"; head -c 2000 "$2"; else pass=$((pass + 1)); fi
 }

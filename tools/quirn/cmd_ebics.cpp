@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -17,6 +16,8 @@
 #include "quirn/ebicsletter.h"
 #include "quirn/ebicsoptions.h"
 #include "quirn/ebicsoutput.h"
+#include "quirn/inputfile.h"
+#include "quirn/outputfile.h"
 #include "quirn/pinprompt.h"
 #include "quirn/quirnhost.h"
 #include "webservice/ebics.h"
@@ -26,7 +27,7 @@ namespace {
 
 using NQuirnEbics::SEbicsOptions;
 
-using NQuirnEbics::bWriteOutput;
+using NQuirn::bWriteOutputFile;
 using NQuirnEbics::COutputSink;
 
 const char* kUsage = "ebics ORDER [options]  run an EBICS order; quirn ebics --help lists orders and options";
@@ -54,22 +55,14 @@ std::string WithSlash(std::string s) {
   return s;
 }
 
-bool bReadFile(const std::string& sPath, std::string& sData) {
-  std::ifstream in(sPath, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  sData = ss.str();
-  return !in.bad();
-}
-
 // The file to upload, byte for byte; a folder or an empty file is no order.
 bool bReadUploadFile(const std::string& sPath, std::string& sData, std::string& sError) {
   struct stat st {};
   if (::stat(sPath.c_str(), &st) != 0)
     return sError = "cannot read " + sPath + ": " + std::strerror(errno), false;
   if (!S_ISREG(st.st_mode)) return sError = sPath + " is not a file", false;
-  if (!bReadFile(sPath, sData)) return sError = "cannot read " + sPath + ": " + std::strerror(errno), false;
+  if (!NQuirn::bReadWholeFile(sPath, sData))
+    return sError = "cannot read " + sPath + ": " + std::strerror(errno), false;
   if (sData.empty()) return sError = sPath + " is empty: there is nothing to send", false;
   return true;
 }
@@ -194,7 +187,7 @@ bool bRun(IEBICS& e, const SEbicsOptions& o, CHostVariant& r, std::string& sErro
                           o.sGet("msg-format").c_str(), o.sGet("option").c_str(), &stStart, &stEnd, &r);
   if (s == "download") {
     std::string sParams;
-    if (o.bHas("params") && !bReadFile(o.sGet("params"), sParams))
+    if (o.bHas("params") && !NQuirn::bReadWholeFile(o.sGet("params"), sParams))
       return sError = "cannot read " + o.sGet("params"), false;
     return e.bExecute_Download(o.sGet("order-type").c_str(), o.sGet("attribute").c_str(), sParams.c_str(), "",
                                &r);
@@ -212,7 +205,7 @@ bool bRun(IEBICS& e, const SEbicsOptions& o, CHostVariant& r, std::string& sErro
                               o.sGet("order-type").c_str(), &r);
   if (s == "upload") {
     std::string sParams;
-    if (o.bHas("params") && !bReadFile(o.sGet("params"), sParams))
+    if (o.bHas("params") && !NQuirn::bReadWholeFile(o.sGet("params"), sParams))
       return sError = "cannot read " + o.sGet("params"), false;
     return e.bExecute_Upload(o.sGet("order-type").c_str(), o.sGet("attribute").c_str(), sParams.c_str(),
                              &vData, &r);
@@ -308,7 +301,7 @@ int RunEbics(SQuirnContext& ctx) {
     NQuirnEbics::SLetterIds ids{o.sGet("host-id"), o.sGet("partner-id"), o.sGet("user-id"),
                                 "H00" + std::to_string(n), bCertFlag(o)};
     if (!NQuirnEbics::bMakeLetters(*p, ids, sHtml, sError)) return Fail(o.sOrder, sError);
-    return bWriteOutput(o.sGet("o"), sHtml, sError) ? kExitOk : Fail(o.sOrder, sError);
+    return bWriteOutputFile(o.sGet("o"), sHtml, sError) ? kExitOk : Fail(o.sOrder, sError);
   }
   if (bDataDownload(o.sOrder)) return RunDownload(*p, o);
 
@@ -326,14 +319,14 @@ int RunEbics(SQuirnContext& ctx) {
     std::string sOut = "bank keys saved in " + o.sGet("bank-keys") + "\n";
     sOut += "X002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankAuthentication, n >= 5)) + "\n";
     sOut += "E002 " + NQuirnEbics::GroupHash(p->sGetKeyDigest(kEbicsKeyBankEncryption, n >= 5)) + "\n";
-    return bWriteOutput(o.sGet("o"), sOut, sError) ? kExitOk : Fail(o.sOrder, sError);
+    return bWriteOutputFile(o.sGet("o"), sOut, sError) ? kExitOk : Fail(o.sOrder, sError);
   }
   if (result.bIsEmpty() && (o.sOrder == "hpd" || o.sOrder == "haa" || o.sOrder == "hac" ||
                             o.sOrder == "htd" || o.sOrder == "hkd")) {
     std::fprintf(stderr, "quirn ebics %s: no download data available\n", o.sOrder.c_str());
     return kExitNoData;
   }
-  return bWriteOutput(o.sGet("o"), ResultText(o, result), sError) ? kExitOk : Fail(o.sOrder, sError);
+  return bWriteOutputFile(o.sGet("o"), ResultText(o, result), sError) ? kExitOk : Fail(o.sOrder, sError);
 }
 
 const CQuirnCommand g_ebics("ebics", kUsage, &RunEbics, true, &NQuirnEbics::PrintEbicsOptions);

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/codepage.h"
 #include "quirn/commands.h"
+#include "quirn/inputfile.h"
 #include "quirn/outputfile.h"
 #include "quirn/quirnhost.h"
 #include "quirn/shopmagento.h"
@@ -176,15 +176,6 @@ bool bTypeOf(const std::string& sName, std::uint32_t& nType) {
   return false;
 }
 
-bool bReadFile(const std::string& sPath, std::string& sData) {
-  std::ifstream in(sPath, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  sData = ss.str();
-  return !in.bad();
-}
-
 std::string sTrim(std::string s) {
   std::size_t b = s.find_first_not_of(" \t\r\n");
   std::size_t e = s.find_last_not_of(" \t\r\n");
@@ -304,7 +295,7 @@ int RunCommand(IClientWebSrvECommerce* pShop, const SShopOptions& o) {
   }
   if ((sCommand == "create" && nArgs(2, 2)) || (sCommand == "modify" && nArgs(3, 3))) {
     std::string sBody;
-    if (!bReadFile(a.back(), sBody)) return Fail("cannot read " + a.back());
+    if (!NQuirn::bReadWholeFile(a.back(), sBody)) return Fail("cannot read " + a.back());
     params[kECParamBody] = CHostVariant(ToHost(DocumentBody(sBody)));
     if (sCommand == "modify") params[kECParamItemId] = CHostVariant(a[1]);
     bool bOk = sCommand == "create" ? pShop->bCreerXXX(&vResult, nType, params)
@@ -362,7 +353,7 @@ int RunShop(SQuirnContext& ctx) {
 
   std::string sKey;
   if (!o.sKeyFile.empty()) {
-    if (!bReadFile(o.sKeyFile, sKey)) return Fail("cannot read the key file " + o.sKeyFile);
+    if (!NQuirn::bReadWholeFile(o.sKeyFile, sKey)) return Fail("cannot read the key file " + o.sKeyFile);
   } else {
     sKey = NQuirn::Host().Settings().sGet("PRESTASHOP_KEY");
   }

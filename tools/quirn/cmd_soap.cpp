@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "foundation/codepage.h"
 #include "quirn/commands.h"
+#include "quirn/inputfile.h"
 #include "quirn/quirnhost.h"
 #include "quirn/soapoptions.h"
 #include "webservice/clientwebservice.h"
@@ -51,13 +50,6 @@ bool bApplySettings(const SSoapOptions& o, std::string& sError) {
   return true;
 }
 
-bool bReadFile(const std::string& sPath, std::string& sOut) {
-  std::ifstream in(sPath, std::ios::binary);
-  if (!in) return false;
-  sOut.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // A value for the header text: no line break may end one header and start another.
 bool bOneLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
 
@@ -84,7 +76,7 @@ bool bConfigure(IClientWebService& c, const SSoapOptions& o, TWSParameters& aPar
   if (!o.sBodyFile.empty()) {
     // The file's bytes go as they are, in the encoding its declaration names.
     std::string sBody;
-    if (!bReadFile(o.sBodyFile, sBody)) return sError = "cannot read " + o.sBodyFile, false;
+    if (!NQuirn::bReadWholeFile(o.sBodyFile, sBody)) return sError = "cannot read " + o.sBodyFile, false;
     if (sBody.empty()) return sError = o.sBodyFile + " is empty", false;
     CHostVariant vBody;
     vBody.SetBytes(sBody.data(), sBody.size());

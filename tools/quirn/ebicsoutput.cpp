@@ -1,98 +1,16 @@
 #include "quirn/ebicsoutput.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace NQuirnEbics {
-namespace {
-
-bool bWriteAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t k = ::write(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
-
-std::string sReason(const std::string& sPath) {
-  return "cannot write " + sPath + ": " + std::strerror(errno);
-}
-
-}  // namespace
-
-COutputSink::~COutputSink() { Discard(); }
-
-bool COutputSink::bOpen(std::string& sError) {
-  if (bToStdout()) return true;
-  struct stat st {};
-  if (::stat(m_sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    sError = "cannot write " + m_sPath + ": it is a folder";
-    return false;
-  }
-  m_sTemp = m_sPath + ".part";
-  m_fd = ::open(m_sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (m_fd < 0) {
-    sError = sReason(m_sTemp);
-    m_sTemp.clear();
-    return false;
-  }
-  return true;
-}
 
 bool COutputSink::bTakeOrderData(const char* pData, std::size_t nSize, std::string* pError) {
-  int fd = bToStdout() ? STDOUT_FILENO : m_fd;
-  const std::string& sName = bToStdout() ? std::string("standard output") : m_sTemp;
-  bool bOk = fd >= 0 && bWriteAll(fd, pData, nSize);
+  std::string sError;
   // A file must be on the disk before the bank lets go of the data.
-  if (bOk && !bToStdout() && ::fsync(fd) != 0) bOk = false;
-  if (!bOk) {
-    if (pError) *pError = sReason(sName);
+  if (!m_file.bWrite(pData, nSize, sError)) {
+    if (pError) *pError = sError;
     return false;
   }
   m_bTook = true;
   return true;
-}
-
-bool COutputSink::bCommit(std::string& sError) {
-  if (bToStdout()) return true;
-  bool bOk = ::close(m_fd) == 0;
-  m_fd = -1;
-  if (bOk && ::rename(m_sTemp.c_str(), m_sPath.c_str()) == 0) {
-    m_sTemp.clear();
-    return true;
-  }
-  sError = sReason(m_sPath);
-  Discard();
-  return false;
-}
-
-void COutputSink::Discard() {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
-  if (!m_sTemp.empty()) ::unlink(m_sTemp.c_str());
-  m_sTemp.clear();
-}
-
-bool bWriteOutput(const std::string& sPath, const std::string& sData, std::string& sError) {
-  if (sPath.empty() || sPath == "-") {
-    std::fwrite(sData.data(), 1, sData.size(), stdout);
-    // A terminal prompt should not follow the data on its last line.
-    if (!sData.empty() && sData.back() != '\n' && isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0;
-  }
-  COutputSink sink(sPath);
-  std::string sWhy;
-  if (!sink.bOpen(sError)) return false;
-  if (!sink.bTakeOrderData(sData.data(), sData.size(), &sWhy)) return sError = sWhy, false;
-  return sink.bCommit(sError);
 }
 
 }  // namespace NQuirnEbics

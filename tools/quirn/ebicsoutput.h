@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "quirn/outputfile.h"
 #include "webservice/ebics.h"
 
 namespace NQuirnEbics {
@@ -12,28 +13,22 @@ namespace NQuirnEbics {
 class COutputSink final : public IEBICSDataSink {
  public:
   // sPath empty or "-": standard output.
-  explicit COutputSink(std::string sPath) : m_sPath(std::move(sPath)) {}
-  ~COutputSink();
+  explicit COutputSink(std::string sPath) : m_file(std::move(sPath)) {}
   COutputSink(const COutputSink&) = delete;
   COutputSink& operator=(const COutputSink&) = delete;
 
   // Opens the temporary file; false with the reason.
-  bool bOpen(std::string& sError);
+  bool bOpen(std::string& sError) { return m_file.bOpen(sError); }
   bool bTakeOrderData(const char* pData, std::size_t nSize, std::string* pError) override;
   bool bTookData() const { return m_bTook; }
   // Gives the written file its name; false with the reason.
-  bool bCommit(std::string& sError);
+  bool bCommit(std::string& sError) { return m_file.bCommit(sError); }
   // Removes what was written (also done by the destructor unless committed).
-  void Discard();
+  void Discard() { m_file.Discard(); }
 
  private:
-  bool bToStdout() const { return m_sPath.empty() || m_sPath == "-"; }
-  std::string m_sPath, m_sTemp;
-  int m_fd = -1;
+  NQuirn::COutputFile m_file;
   bool m_bTook = false;
 };
-
-// Writes the whole text to the file (beside, then renamed) or standard output.
-bool bWriteOutput(const std::string& sPath, const std::string& sData, std::string& sError);
 
 }  // namespace NQuirnEbics

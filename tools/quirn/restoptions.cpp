@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 namespace NQuirnRest {
 
@@ -82,25 +81,6 @@ bool bParseForm(const std::string& s, SFormField& f) {
   return true;
 }
 
-// http(s)://[user:password@]host[:port][/path]: the scheme, the server for
-// bSetServer and the user information; false when it is not such a URL.
-bool bParseUrl(SRestOptions& o, std::string& sError) {
-  std::string sLower = o.sUrl.substr(0, 8);
-  std::transform(sLower.begin(), sLower.end(), sLower.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  std::size_t nSkip = sLower.rfind("https://", 0) == 0 ? 8 : sLower.rfind("http://", 0) == 0 ? 7 : 0;
-  if (!nSkip) return sError = "the URL must begin with http:// or https://: " + o.sUrl, false;
-  o.bHttps = nSkip == 8;
-  std::string sAuthority = o.sUrl.substr(nSkip, o.sUrl.find_first_of("/?#", nSkip) - nSkip);
-  std::size_t nAt = sAuthority.rfind('@');
-  if (nAt != std::string::npos) sAuthority.erase(0, nAt + 1);
-  if (sAuthority.empty()) return sError = "the URL names no host: " + o.sUrl, false;
-  if (sAuthority.find_first_of(" \t\r\n") != std::string::npos)
-    return sError = "the URL's host holds blanks: " + o.sUrl, false;
-  o.sServer = sAuthority;
-  return true;
-}
-
 }  // namespace
 
 std::uint32_t nAuthScheme(const SRestOptions& o) {
@@ -123,11 +103,8 @@ bool bParseRestOptions(const std::vector<std::string>& aArgs, SRestOptions& o, s
     std::string v, a, b;
     if (s == "--help" || s == "-h") {
       o.bHelp = true;
-    } else if (s == "-H" || s == "--header") {
-      if (!bValue(v)) return false;
-      if (v.find(':') == std::string::npos || v[0] == ':')
-        return sError = "a header is 'Name: value': " + v, false;
-      o.aHeaders.push_back(v);
+    } else if (int n = NQuirn::nParseTransportOption(aArgs, i, o, sError); n != 0) {
+      if (n < 0) return false;
     } else if (s == "-d" || s == "--data") {
       if (!bValue(o.sData)) return false;
       o.bHasData = true;
@@ -144,13 +121,6 @@ bool bParseRestOptions(const std::vector<std::string>& aArgs, SRestOptions& o, s
       o.aParams.emplace_back(a, b);
     } else if (s == "--content-type") {
       if (!bValue(o.sContentType)) return false;
-    } else if (s == "-u" || s == "--user") {
-      if (!bValue(v)) return false;
-      std::size_t n = v.find(':');
-      o.sUser = v.substr(0, n);
-      o.sPassword = n == std::string::npos ? std::string() : v.substr(n + 1);
-      if (o.sUser.empty()) return sError = "-u takes USER:PASSWORD", false;
-      o.bHasUser = true;
     } else if (s == "--auth") {
       if (!bValue(o.sAuth)) return false;
       if (o.sAuth != "basic" && o.sAuth != "digest" && o.sAuth != "bearer" && o.sAuth != "oauth1" &&
@@ -164,21 +134,10 @@ bool bParseRestOptions(const std::vector<std::string>& aArgs, SRestOptions& o, s
       o.aFormulas.emplace_back(a, b);
     } else if (s == "--cookie-probe") {
       o.bCookieProbe = true;
-    } else if (s == "--cafile") {
-      if (!bValue(o.sCaFile)) return false;
     } else if (s == "--cert") {
       if (!bValue(o.sCertFile)) return false;
     } else if (s == "--cert-password") {
       if (!bValue(o.sCertPasswordFile)) return false;
-    } else if (s == "--timeout") {
-      if (!bValue(v)) return false;
-      char* pEnd = nullptr;
-      unsigned long n = std::strtoul(v.c_str(), &pEnd, 10);
-      if (v.empty() || *pEnd || n == 0 || n > 86400)
-        return sError = "--timeout takes 1 to 86400 seconds", false;
-      o.nTimeoutSeconds = static_cast<std::uint32_t>(n);
-    } else if (s == "--trace") {
-      if (!bValue(o.sTraceFile)) return false;
     } else if (s == "-i" || s == "--include") {
       o.bInclude = true;
     } else if (s == "-o" || s == "--output") {
@@ -200,7 +159,7 @@ bool bParseRestOptions(const std::vector<std::string>& aArgs, SRestOptions& o, s
     if (o.sMethod == r.pszName) o.nMethod = r.nCode;
   if (!o.nMethod) return sError = "unknown method " + aPositional[0], false;
   o.sUrl = aPositional[1];
-  if (!bParseUrl(o, sError)) return false;
+  if (!NQuirn::bParseHttpUrl(o.sUrl, o.bHttps, o.sServer, sError)) return false;
   int nBodies = (o.bHasData ? 1 : 0) + (o.sDataFile.empty() ? 0 : 1) + (o.aForm.empty() ? 0 : 1);
   if (nBodies > 1) return sError = "-d, --data-file and -F exclude each other", false;
   if (o.sAuth == "bearer" && o.sToken.empty()) return sError = "--auth bearer needs --token", false;

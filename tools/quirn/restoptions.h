@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quirn/restoauth.h"
+#include "quirn/transportoptions.h"
 
 namespace NQuirnRest {
 
@@ -16,28 +17,25 @@ struct SFormField {
   std::string sType;   // ";type=T" of a file
 };
 
-struct SRestOptions {
+// The shared transport options (headers, -u, --cafile, --timeout, --trace)
+// come from STransportOptions.
+struct SRestOptions : NQuirn::STransportOptions {
   std::string sMethod;  // upper case
   std::uint32_t nMethod = 0;
   std::string sUrl;
   bool bHttps = false;
-  std::string sServer;                // host[:port] as bSetServer takes it ("[v6]:port" kept)
-  std::vector<std::string> aHeaders;  // "Name: value"
+  std::string sServer;  // host[:port] as bSetServer takes it ("[v6]:port" kept)
   bool bHasData = false;
   std::string sData;
   std::string sDataFile;
   std::vector<SFormField> aForm;
   std::vector<std::pair<std::string, std::string>> aParams;
   std::string sContentType;
-  bool bHasUser = false;
-  std::string sUser, sPassword;
   std::string sAuth;  // "", basic, digest, bearer, oauth1, oauth2
   std::string sToken;
   std::vector<std::pair<std::string, std::string>> aFormulas;  // name, formula
   bool bCookieProbe = false;
-  std::string sCaFile, sCertFile, sCertPasswordFile;
-  std::uint32_t nTimeoutSeconds = 0;
-  std::string sTraceFile;
+  std::string sCertFile, sCertPasswordFile;
   bool bInclude = false;
   std::string sOutput;
   bool bHelp = false;

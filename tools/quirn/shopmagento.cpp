@@ -5,12 +5,11 @@
 #include "quirn/shopmagento.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "foundation/codepage.h"
 #include "quirn/commands.h"
+#include "quirn/inputfile.h"
 #include "quirn/outputfile.h"
 #include "quirn/quirnhost.h"
 #include "webservice/ecommerce.h"
@@ -107,15 +106,6 @@ bool bParse(const std::vector<std::string>& aArgs, SOptions& o, std::string& sEr
     }
   }
   return true;
-}
-
-bool bReadFile(const std::string& sPath, std::string& sData) {
-  std::ifstream in(sPath, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  sData = ss.str();
-  return !in.bad();
 }
 
 std::string sTrim(const std::string& s) {
@@ -238,7 +228,7 @@ int RunShopMagento(InterfModule* pModule, const std::vector<std::string>& aArgs)
   if (o.sUser.empty()) return Usage("no API user: give --user USER or set MAGENTO_USER");
   std::string sKey;
   if (!o.sKeyFile.empty()) {
-    if (!bReadFile(o.sKeyFile, sKey)) return Fail("cannot read the key file " + o.sKeyFile);
+    if (!NQuirn::bReadWholeFile(o.sKeyFile, sKey)) return Fail("cannot read the key file " + o.sKeyFile);
   } else {
     sKey = Host().Settings().sGet("MAGENTO_KEY");
   }

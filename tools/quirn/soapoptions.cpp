@@ -1,7 +1,5 @@
 #include "quirn/soapoptions.h"
 
-#include <cstdlib>
-
 namespace NQuirnSoap {
 
 const char* const kSoapHelp =
@@ -35,29 +33,6 @@ const char* const kSoapHelp =
     "Example:\n"
     "  quirn soap --soap-version 1.2 --namespace urn:quirn:calc http://127.0.0.1:8080/calc add a=2 b=3\n";
 
-namespace {
-
-// http(s)://[user:password@]host[:port][/path]: the scheme and the server
-// for bSetServer.
-bool bParseUrl(SSoapOptions& o, std::string& sError) {
-  std::string sLower = o.sUrl.substr(0, 8);
-  for (char& c : sLower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  std::size_t nSkip = sLower.rfind("https://", 0) == 0 ? 8 : sLower.rfind("http://", 0) == 0 ? 7 : 0;
-  if (!nSkip) return sError = "the URL must begin with http:// or https://: " + o.sUrl, false;
-  o.bHttps = nSkip == 8;
-  std::string sAuthority = o.sUrl.substr(nSkip, o.sUrl.find_first_of("/?#", nSkip) - nSkip);
-  std::size_t nAt = sAuthority.rfind('@');
-  if (nAt != std::string::npos) sAuthority.erase(0, nAt + 1);
-  if (sAuthority.empty()) return sError = "the URL names no host: " + o.sUrl, false;
-  if (sAuthority.find_first_of(" \t\r\n") != std::string::npos)
-    return sError = "the URL's host holds blanks: " + o.sUrl, false;
-  o.sServer = sAuthority;
-  return true;
-}
-
-}  // namespace
-
 bool bParseSoapOptions(const std::vector<std::string>& aArgs, SSoapOptions& o, std::string& sError) {
   std::vector<std::string> aPositional;
   for (std::size_t i = 0; i < aArgs.size(); ++i) {
@@ -67,7 +42,6 @@ bool bParseSoapOptions(const std::vector<std::string>& aArgs, SSoapOptions& o, s
       sOut = aArgs[++i];
       return true;
     };
-    std::string v;
     if (s == "--help" || s == "-h") {
       o.bHelp = true;
     } else if (s == "--namespace") {
@@ -82,32 +56,11 @@ bool bParseSoapOptions(const std::vector<std::string>& aArgs, SSoapOptions& o, s
       if (!bValue(o.sBodyFile)) return false;
     } else if (s == "--envelope") {
       o.bEnvelope = true;
-    } else if (s == "-H" || s == "--header") {
-      if (!bValue(v)) return false;
-      if (v.find(':') == std::string::npos || v[0] == ':')
-        return sError = "a header is 'Name: value': " + v, false;
-      o.aHeaders.push_back(v);
-    } else if (s == "-u" || s == "--user") {
-      if (!bValue(v)) return false;
-      std::size_t n = v.find(':');
-      o.sUser = v.substr(0, n);
-      o.sPassword = n == std::string::npos ? std::string() : v.substr(n + 1);
-      if (o.sUser.empty()) return sError = "-u takes USER:PASSWORD", false;
-      o.bHasUser = true;
+    } else if (int n = NQuirn::nParseTransportOption(aArgs, i, o, sError); n != 0) {
+      if (n < 0) return false;
     } else if (s == "--auth") {
       if (!bValue(o.sAuth)) return false;
       if (o.sAuth != "basic" && o.sAuth != "digest") return sError = "--auth is basic or digest", false;
-    } else if (s == "--cafile") {
-      if (!bValue(o.sCaFile)) return false;
-    } else if (s == "--trace") {
-      if (!bValue(o.sTraceFile)) return false;
-    } else if (s == "--timeout") {
-      if (!bValue(v)) return false;
-      char* pEnd = nullptr;
-      unsigned long n = std::strtoul(v.c_str(), &pEnd, 10);
-      if (v.empty() || *pEnd || n == 0 || n > 86400)
-        return sError = "--timeout takes 1 to 86400 seconds", false;
-      o.nTimeoutSeconds = static_cast<std::uint32_t>(n);
     } else if (s.size() > 1 && s[0] == '-') {
       return sError = "unknown option " + s, false;
     } else {
@@ -117,7 +70,7 @@ bool bParseSoapOptions(const std::vector<std::string>& aArgs, SSoapOptions& o, s
   if (o.bHelp) return true;
   if (aPositional.empty()) return sError = "URL and OPERATION are needed", false;
   o.sUrl = aPositional[0];
-  if (!bParseUrl(o, sError)) return false;
+  if (!NQuirn::bParseHttpUrl(o.sUrl, o.bHttps, o.sServer, sError)) return false;
   std::size_t nNext = 1;
   // With a body file the operation may be left out; a first name=value is then a parameter.
   if (nNext < aPositional.size() &&

@@ -7,9 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "quirn/transportoptions.h"
+
 namespace NQuirnSoap {
 
-struct SSoapOptions {
+// The shared transport options (headers, -u, --cafile, --timeout, --trace)
+// come from STransportOptions.
+struct SSoapOptions : NQuirn::STransportOptions {
   std::string sUrl;
   bool bHttps = false;
   std::string sServer;  // host[:port] as bSetServer takes it
@@ -20,13 +24,7 @@ struct SSoapOptions {
   bool bHasAction = false;
   std::string sAction;
   std::string sBodyFile;
-  std::vector<std::string> aHeaders;  // "Name: value"
-  bool bHasUser = false;
-  std::string sUser, sPassword;
   std::string sAuth;  // "", basic, digest
-  std::string sCaFile;
-  std::string sTraceFile;
-  std::uint32_t nTimeoutSeconds = 0;
   bool bEnvelope = false;
   bool bHelp = false;
 };

@@ -1,0 +1,31 @@
+# Shared by the command-line test scripts (sourced, not run): the pass and
+# fail counters and the checks. The script sets WORK, its scratch folder, and
+# may set before sourcing:
+#   CHECK_TIMEOUT  seconds each checked command may run (unset: no limit)
+#   CHECK_FIXED    1: expect_in and expect_not_in look for the text as it is;
+#                  otherwise as a grep pattern
+#   CHECK_SHOW     the files a failed check shows: "err" (default) or "out err"
+pass=0 fail=0
+check() {  # check NAME EXPECTED_STATUS command...
+  local name=$1 want=$2; shift 2
+  if [ -n "${CHECK_TIMEOUT:-}" ]; then
+    timeout "$CHECK_TIMEOUT" "$@" >"$WORK/out" 2>"$WORK/err"
+  else
+    "$@" >"$WORK/out" 2>"$WORK/err"
+  fi
+  local got=$? f
+  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
+    fail=$((fail + 1)); echo "FAIL $name: status $got, expected $want"
+    for f in ${CHECK_SHOW:-err}; do head -c 2000 "$WORK/$f"; done
+  fi
+}
+_clitest_has() {  # _clitest_has FILE TEXT
+  if [ "${CHECK_FIXED:-0}" = 1 ]; then grep -qF -- "$2" "$1"; else grep -q -- "$2" "$1"; fi
+}
+expect_in() {  # expect_in NAME FILE TEXT
+  if _clitest_has "$2" "$3"; then pass=$((pass + 1)); else
+    fail=$((fail + 1)); echo "FAIL $1: '$3' not in $2"; head -c 2000 "$2"; fi
+}
+expect_not_in() {  # expect_not_in NAME FILE TEXT
+  if _clitest_has "$2" "$3"; then fail=$((fail + 1)); echo "FAIL $1: '$3' in $2"; else pass=$((pass + 1)); fi
+}
