@@ -57,7 +57,7 @@ class Shop:
         return method in methods or (method == "HEAD" and "GET" in methods)
 
 
-def spec(resource):
+def resource_shape(resource):
     s = shopschema.RESOURCES.get(resource)
     if not s:
         names = ", ".join(sorted(r for r, v in shopschema.RESOURCES.items()))
@@ -98,7 +98,7 @@ def xml_field(parent, name, flags, value, base, fmt=None, schema=None):
 
 
 def xml_record(parent, resource, rec, base, fields=None, schema=None):
-    plural, singular, fdefs, assocs = spec(resource)
+    plural, singular, fdefs, assocs = resource_shape(resource)
     el = etree.SubElement(parent, singular)
     for name, flags, fmt in fdefs:
         if fields is not None and name not in fields:
@@ -128,7 +128,7 @@ def json_value(flags, value):
 
 
 def json_record(resource, rec, fields=None):
-    plural, singular, fdefs, assocs = spec(resource)
+    plural, singular, fdefs, assocs = resource_shape(resource)
     out = {}
     for name, flags, fmt in fdefs:
         if fields is not None and name not in fields:
@@ -204,7 +204,7 @@ def sort_key(rec, name):
 
 
 def select(resource, records, query):
-    _, _, fdefs, _ = spec(resource)
+    _, _, fdefs, _ = resource_shape(resource)
     names = {f[0] for f in fdefs}
     out = list(records.values())
     for key, val in query.items():
@@ -236,7 +236,7 @@ def display_fields(resource, query):
         return None
     if d == "full":
         return "full"
-    _, _, fdefs, assocs = spec(resource)
+    _, _, fdefs, assocs = resource_shape(resource)
     names = {f[0] for f in fdefs} | ({"associations"} if assocs else set())
     wanted = [x for x in d.strip("[]").split(",") if x]
     for w in wanted:
@@ -269,7 +269,7 @@ def with_prices(resource, rec, query):
 # ---------------------------------------------------------------- writing
 
 def parse_body(resource, body, creating):
-    _, singular, fdefs, assocs = spec(resource)
+    _, singular, fdefs, assocs = resource_shape(resource)
     try:
         root = etree.fromstring(body, etree.XMLParser(resolve_entities=False, no_network=True))
     except etree.XMLSyntaxError as e:
@@ -308,7 +308,7 @@ def parse_body(resource, body, creating):
 
 
 def check_required(resource, rec):
-    _, singular, fdefs, _ = spec(resource)
+    _, singular, fdefs, _ = resource_shape(resource)
     for name, flags, _ in fdefs:
         if "r" in flags:
             v = rec.get(name)
@@ -454,7 +454,7 @@ class Handler(BaseHTTPRequestHandler):
         if parts[0] == "images":
             return self.serve_images(method, parts[1:], key, body, base, as_json)
         resource = parts[0]
-        spec(resource)
+        resource_shape(resource)
         if not shop.allowed(key, resource, method):
             raise ShopError(401, 21, "No permission for this authentication key")
         if len(parts) > 2:
@@ -483,7 +483,7 @@ class Handler(BaseHTTPRequestHandler):
         self.send(200, document(build), method=method)
 
     def serve_get(self, method, resource, rid, query, base, as_json):
-        plural, singular, _, _ = spec(resource)
+        plural, singular, _, _ = resource_shape(resource)
         records = self.server.shop.data[resource]
         schema = query.get("schema")
         if schema in ("blank", "synopsis"):
@@ -522,7 +522,7 @@ class Handler(BaseHTTPRequestHandler):
         self.send(200, document(build), method=method)
 
     def serve_write(self, resource, rid, body, base, as_json):
-        plural, singular, fdefs, _ = spec(resource)
+        plural, singular, fdefs, _ = resource_shape(resource)
         records = self.server.shop.data[resource]
         if body.lstrip()[:1] != b"<":
             raise ShopError(400, 127, "XML error : the body is not an XML document")

@@ -8,14 +8,14 @@ Associations name (association, element, api resource).
 LANGUAGES = ("1", "2")  # 1 English, 2 French
 
 
-def _f(spec):
+def _f(field):
     """'name:flags:format' -> (name, flags, format)."""
-    parts = spec.split(":")
+    parts = field.split(":")
     return (parts[0], parts[1] if len(parts) > 1 else "", parts[2] if len(parts) > 2 else "isString")
 
 
-def _fields(*specs):
-    return [_f("id::isUnsignedId")] + [_f(s) for s in specs] + [
+def _fields(*fields):
+    return [_f("id::isUnsignedId")] + [_f(s) for s in fields] + [
         _f("date_add:o:isDate"), _f("date_upd:o:isDate")]
 
 
@@ -126,7 +126,7 @@ def _ml(en, fr):
 
 def seed():
     """The shop's starting content: {resource: {id: record}} plus images."""
-    d = {name: {} for name, spec in RESOURCES.items() if spec}
+    d = {name: {} for name, shape in RESOURCES.items() if shape}
 
     def add(res, rid, assoc=None, **fields):
         rec = {"id": str(rid), "date_add": "2024-01-0%d 10:00:00" % (rid % 9 + 1),
