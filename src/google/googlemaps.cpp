@@ -139,7 +139,8 @@ bool CGoogleMaps::_bAsk(const std::string& sAddress, CHostVariant* pAnswer, SGoo
   NRest::SRestResponse resp;
   std::string sUrl = sBaseUrl(m_pHost, kSettingMapsUrl, kDefaultMapsUrl) + sAddress;
   if (!NRest::bSend("GET", sUrl, "", "", RestOptions(m_pHost), resp)) {
-    CHostVariant vWhy(resp.sError);
+    // The client's reasons are UTF-8; messages are in the host's code page.
+    CHostVariant vWhy(NText::Utf8ToAnsi(resp.sError));
     SetFailure(vError, kMsgUnreachable, &vWhy);
     return false;
   }

@@ -184,6 +184,14 @@ TEST_F(Maps, NoAnswerOrAnUnreadableOne) {
   EXPECT_EQ(f.Sim().nCount("directions"), nBefore) << "a refused mode is not sent";
 }
 
+// The connection's reason reaches the message in the host's code page, not as UTF-8 bytes.
+TEST_F(Maps, ReasonIsInTheHostCodePage) {
+  EXPECT_FALSE(bRoute("!close", "Lyon"));
+  const std::string s = route.vError.sErrorMessage();
+  EXPECT_NE(s.find("ferm\xe9"), std::string::npos) << s;
+  EXPECT_EQ(s.find("\xc3\xa9"), std::string::npos) << s;
+}
+
 TEST_F(Maps, ServerDown) {
   f.Host().SetSetting("GOOGLE_MAPS_URL", "http://127.0.0.1:1/");
   EXPECT_FALSE(bRoute("Paris", "Lyon"));
