@@ -31,26 +31,6 @@ std::vector<std::string_view> SplitOutsideQuotes(std::string_view s, char cSep) 
   return a;
 }
 
-std::string Unquote(std::string_view s) {
-  s = svTrim(s);
-  if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::string(s);
-  std::string r;
-  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
-    if (s[i] == '\\' && i + 2 < s.size()) ++i;
-    r += s[i];
-  }
-  return r;
-}
-
-std::string Quote(std::string_view s) {
-  std::string r = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') r += '\\';
-    r += c;
-  }
-  return r + '"';
-}
-
 bool NeedsQuotes(std::string_view s) {
   if (s.empty()) return true;
   for (char c : s)
@@ -124,6 +104,26 @@ bool BareCredentialParam(std::string_view sName) {
 }
 
 }  // namespace
+
+std::string Unquote(std::string_view s) {
+  s = svTrim(s);
+  if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::string(s);
+  std::string r;
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    if (s[i] == '\\' && i + 2 < s.size()) ++i;
+    r += s[i];
+  }
+  return r;
+}
+
+std::string Quote(std::string_view s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r + '"';
+}
 
 bool bIsHeaderName(std::string_view s) {
   if (s.empty()) return false;

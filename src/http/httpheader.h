@@ -8,6 +8,11 @@
 
 namespace NHTTP {
 
+// A quoted-string (a backslash before '"' and '\\'), and its content with the
+// quoted pairs undone (other text comes back trimmed, as it is).
+std::string Quote(std::string_view s);
+std::string Unquote(std::string_view s);
+
 struct SHeaderParam {
   std::string sName;
   std::string sValue;        // unquoted

@@ -4,64 +4,23 @@
 #include <utility>
 
 #include "foundation/codepage.h"
+#include "http/httpheader.h"
 #include "http/httptables.h"
 #include "webservice/parameters.h"
+#include "webservice/restshape.h"
 #include "webservice/soaperrors.h"
+#include "xml/xmlencoding.h"
 
 namespace NWebService {
 namespace {
 
-std::string_view svWithoutLeadingSlashes(std::string_view s) {
-  while (!s.empty() && (s.front() == '/' || s.front() == '\\')) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view svTrim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // The media type of a Content-Type text, without its parameters.
-std::string_view svMediaType(std::string_view sType) { return svTrim(sType.substr(0, sType.find(';'))); }
+std::string_view svMediaType(std::string_view sType) {
+  return NHTTP::svTrim(sType.substr(0, sType.find(';')));
+}
 
 bool bNamesSoap12(std::string_view sType) {
   return NHTTP::bEqualsNoCase(svMediaType(sType), "application/soap+xml");
-}
-
-std::string sQuoted(std::string_view s) {
-  std::string r = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') r += '\\';
-    r += c;
-  }
-  return r + '"';
-}
-
-// A quoted-string's content with its quoted pairs undone; other text as it is.
-std::string sUnquoted(std::string_view s) {
-  s = svTrim(s);
-  if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::string(s);
-  std::string r;
-  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
-    if (s[i] == '\\' && i + 2 < s.size()) ++i;
-    r += s[i];
-  }
-  return r;
-}
-
-// The encoding named by the text's XML declaration; empty when none.
-std::string sDeclaredEncoding(std::string_view s) {
-  if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
-  if (s.substr(0, 5) != "<?xml") return {};
-  std::string_view sDecl = s.substr(0, s.find("?>"));
-  std::size_t n = sDecl.find("encoding");
-  if (n == std::string_view::npos) return {};
-  n = sDecl.find_first_of("\"'", n);
-  if (n == std::string_view::npos) return {};
-  std::size_t nEnd = sDecl.find(sDecl[n], n + 1);
-  if (nEnd == std::string_view::npos) return {};
-  return std::string(sDecl.substr(n + 1, nEnd - n - 1));
 }
 
 // The action of the envelope's first body element: its namespace, "/" and
@@ -109,7 +68,7 @@ bool CClientWSSoap::bExecute(const char* pszPath, const char* pszOperation, cons
   // The host's own SOAPAction line names the action for either version.
   std::string sAction = prepared.sAction;
   const NHTTP::CHTTPHeader* pActionLine = request.pGetHeaderByName("SOAPAction");
-  if (pActionLine) sAction = sUnquoted(pActionLine->sWriteValue());
+  if (pActionLine) sAction = NHTTP::Unquote(pActionLine->sWriteValue());
   const std::string sHostType = vContentTypeText().sText();
   const std::string sCharset = prepared.sCharset.empty() ? std::string("utf-8") : prepared.sCharset;
   if (prepared.eVersion == ESoapVersion::k12) {
@@ -118,14 +77,14 @@ bool CClientWSSoap::bExecute(const char* pszPath, const char* pszOperation, cons
     std::string sType = bNamesSoap12(sHostType) ? sHostType : "application/soap+xml; charset=" + sCharset;
     request.SetContentType(std::string_view(sType));
     if (!sAction.empty() && !request.pGetHeader(NHTTP::kHdrContentType)->bHasParam(0, "action"))
-      request.SetContentType(std::string_view(sType + "; action=" + sQuoted(sAction)));
+      request.SetContentType(std::string_view(sType + "; action=" + NHTTP::Quote(sAction)));
   } else {
     // SOAP 1.1 services (ASMX, WCF) answer 415 to any other media type.
     std::string sType = NHTTP::bEqualsNoCase(svMediaType(sHostType), "text/xml")
                             ? sHostType
                             : "text/xml; charset=" + sCharset;
     request.SetContentType(std::string_view(sType));
-    if (!pActionLine) request.SetHeaderByName("SOAPAction", sQuoted(sAction));
+    if (!pActionLine) request.SetHeaderByName("SOAPAction", NHTTP::Quote(sAction));
   }
   return _bSend(request, vBody());
 }
@@ -161,7 +120,9 @@ bool CClientWSSoap::_bPrepareBody(const std::string& sOperation, const TSoapValu
   const std::string sText =
       bBytes ? std::string(vCurrent.abBytes().begin(), vCurrent.abBytes().end()) : vCurrent.sText();
   const bool bBuilt = !bBytes && !m_sBuiltBody.empty() && sText == m_sBuiltBody;
-  prepared.sCharset = sDeclaredEncoding(sText);
+  std::string_view svText(sText);
+  if (svText.starts_with("\xEF\xBB\xBF")) svText.remove_prefix(3);
+  prepared.sCharset = std::string(NXml::svXmlDeclEncoding(svText));
   CSoap soap(bBytes ? NXml::kModeUtf8 : 0);
   if (!soap.bLoad(sText, bBytes ? NXml::kCodePageUtf8 : NXml::kCodePageAnsi)) {
     // Not an envelope: it goes as the host wrote it.

@@ -8,12 +8,12 @@
 #include "http/mimeentity.h"
 
 namespace NWebService {
-namespace {
-
 std::string_view svWithoutLeadingSlashes(std::string_view s) {
   std::size_t n = s.find_first_not_of("/\\");
   return n == std::string_view::npos ? std::string_view() : s.substr(n);
 }
+
+namespace {
 
 // A file part whose type the caller names, in the form AddFormField writes.
 bool bAddTypedFilePart(std::string& sBody, std::string_view sBoundary, const SWSParameter& p,

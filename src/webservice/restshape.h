@@ -14,6 +14,9 @@ namespace NWebService {
 // Leading "/" and "\" leave the path (or, without a path, the sub-path);
 // then path, "/" unless the text already ends with one, and the sub-path;
 // a "/" goes in front when missing. False when both are empty.
+// The text without the slashes and backslashes it begins with.
+std::string_view svWithoutLeadingSlashes(std::string_view s);
+
 bool bJoinRestPath(std::string_view sPath, std::string_view sSubPath, std::string& sOut);
 
 enum class EMethodBody { kNone, kBody, kUnsupported };

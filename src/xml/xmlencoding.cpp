@@ -138,6 +138,8 @@ std::string_view svQuotedValue(std::string_view sv) {
   return sv.substr(n, nEnd - n);
 }
 
+}  // namespace
+
 std::string_view svXmlDeclEncoding(std::string_view sv) {
   std::size_t n = 0;
   while (n < sv.size() && bXmlSpace(sv[n])) ++n;
@@ -152,6 +154,8 @@ std::string_view svXmlDeclEncoding(std::string_view sv) {
   if (n >= sv.size() || sv[n] != '=') return {};
   return svQuotedValue(sv.substr(n + 1));
 }
+
+namespace {
 
 std::string sLower(std::string_view sv) {
   std::string s(sv);

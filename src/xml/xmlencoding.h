@@ -25,6 +25,9 @@ std::string sEncodingName(std::uint32_t nCodePage);
 // code page) to the document mode, recording the conversion.
 void ConvertToMode(std::string& s, std::uint32_t nCodePage, bool bUtf8Mode, CResultList& results);
 
+// The encoding named by the text's XML declaration alone; empty when none.
+std::string_view svXmlDeclEncoding(std::string_view svText);
+
 // The encoding named by the XML declaration or an HTML meta charset; empty
 // when none.
 std::string_view svDeclaredEncoding(std::string_view svText);

@@ -91,19 +91,14 @@ bool bWriteOutput(const std::string& sPath, const std::string& sHead, const std:
 
 // The settings the client reads when it is made.
 bool bApplySettings(const SRestOptions& o, std::string& sError) {
+  if (!NQuirn::bApplyTransportSettings(o, sError)) return false;
   NHost::CHostSettings& settings = NQuirn::Host().Settings();
-  if (o.nTimeoutSeconds) settings.Set("WEBSERVICE_TIMEOUT_SECONDS", std::to_string(o.nTimeoutSeconds));
-  if (!o.sCaFile.empty()) {
-    if (::access(o.sCaFile.c_str(), R_OK) != 0) return sError = "cannot read " + o.sCaFile, false;
-    settings.Set("WEBSERVICE_CAFILE", o.sCaFile);
-  }
   if (!o.sCertFile.empty()) settings.Set("WEBSERVICE_CLIENTCERT", o.sCertFile);
   if (!o.sCertPasswordFile.empty()) {
     std::string sPassword;
     if (!bReadSecretFile(o.sCertPasswordFile, sPassword, sError)) return false;
     settings.Set("WEBSERVICE_CLIENTCERT_PASSWORD", sPassword);
   }
-  if (!o.sTraceFile.empty()) settings.Set("CLIENTWEBSERVICE_LOG", o.sTraceFile);
   return true;
 }
 

@@ -2,13 +2,12 @@
 // the module's web service client (kind 35). The answer's body element goes
 // to standard output (the whole envelope with --envelope), a fault's code and
 // reason to standard error; exit 0 success, 1 failure, 2 usage.
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "foundation/codepage.h"
+#include "http/httpheader.h"
 #include "quirn/commands.h"
 #include "quirn/inputfile.h"
 #include "quirn/quirnhost.h"
@@ -39,17 +38,6 @@ struct SRelease {
 };
 using PClient = std::unique_ptr<IClientWebService, SRelease>;
 
-bool bApplySettings(const SSoapOptions& o, std::string& sError) {
-  NHost::CHostSettings& settings = NQuirn::Host().Settings();
-  if (o.nTimeoutSeconds) settings.Set("WEBSERVICE_TIMEOUT_SECONDS", std::to_string(o.nTimeoutSeconds));
-  if (!o.sCaFile.empty()) {
-    if (::access(o.sCaFile.c_str(), R_OK) != 0) return sError = "cannot read " + o.sCaFile, false;
-    settings.Set("WEBSERVICE_CAFILE", o.sCaFile);
-  }
-  if (!o.sTraceFile.empty()) settings.Set("CLIENTWEBSERVICE_LOG", o.sTraceFile);
-  return true;
-}
-
 // A value for the header text: no line break may end one header and start another.
 bool bOneLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
 
@@ -64,10 +52,8 @@ bool bConfigure(IClientWebService& c, const SSoapOptions& o, TWSParameters& aPar
   for (const std::string& s : o.aHeaders) sHeaders += (sHeaders.empty() ? "" : "\r\n") + NText::Utf8ToAnsi(s);
   if (o.bHasAction) {
     if (!bOneLine(o.sAction)) return sError = "--action takes one line", false;
-    std::string sQuoted = "\"";
-    for (char ch : NText::Utf8ToAnsi(o.sAction))
-      sQuoted += (ch == '"' || ch == '\\') ? std::string("\\") + ch : std::string(1, ch);
-    sHeaders += (sHeaders.empty() ? "" : "\r\n") + std::string("SOAPAction: ") + sQuoted + "\"";
+    sHeaders += (sHeaders.empty() ? "" : "\r\n") + std::string("SOAPAction: ") +
+                NHTTP::Quote(NText::Utf8ToAnsi(o.sAction));
   }
   if (!sHeaders.empty()) {
     CHostVariant v(sHeaders);
@@ -140,7 +126,7 @@ int RunSoap(SQuirnContext& ctx) {
     std::fputs(NQuirnSoap::kSoapHelp, stdout);
     return kExitOk;
   }
-  if (!bApplySettings(o, sError)) return Fail(sError);
+  if (!NQuirn::bApplyTransportSettings(o, sError)) return Fail(sError);
   CHostVariant vKind(o.bHttps ? "SOAP;HTTPS" : "SOAP;HTTP");
   PClient pClient(static_cast<IClientWebService*>(ctx.pModule->pCreateObject(
       kKindWebServiceClient, NQuirn::pHostObject(), reinterpret_cast<std::uint64_t>(&vKind))));

@@ -1,6 +1,10 @@
 #include "quirn/transportoptions.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+
+#include "quirn/quirnhost.h"
 
 namespace NQuirn {
 
@@ -49,6 +53,17 @@ bool bParseHttpUrl(const std::string& sUrl, bool& bHttps, std::string& sServer, 
   if (sAuthority.find_first_of(" \t\r\n") != std::string::npos)
     return sError = "the URL's host holds blanks: " + sUrl, false;
   sServer = sAuthority;
+  return true;
+}
+
+bool bApplyTransportSettings(const STransportOptions& t, std::string& sError) {
+  NHost::CHostSettings& settings = Host().Settings();
+  if (t.nTimeoutSeconds) settings.Set("WEBSERVICE_TIMEOUT_SECONDS", std::to_string(t.nTimeoutSeconds));
+  if (!t.sCaFile.empty()) {
+    if (::access(t.sCaFile.c_str(), R_OK) != 0) return sError = "cannot read " + t.sCaFile, false;
+    settings.Set("WEBSERVICE_CAFILE", t.sCaFile);
+  }
+  if (!t.sTraceFile.empty()) settings.Set("CLIENTWEBSERVICE_LOG", t.sTraceFile);
   return true;
 }
 

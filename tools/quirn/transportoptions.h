@@ -24,6 +24,11 @@ struct STransportOptions {
 int nParseTransportOption(const std::vector<std::string>& aArgs, std::size_t& i, STransportOptions& t,
                           std::string& sError);
 
+// Hands the time limit, the trusted CA (which must be readable) and the trace
+// to the host's settings, where the web service client reads them; false with
+// the reason in sError.
+bool bApplyTransportSettings(const STransportOptions& t, std::string& sError);
+
 // http(s)://[user:password@]host[:port][/path]: whether it is https and the
 // server (host[:port], "[v6]:port" kept) for bSetServer; false with the reason
 // in sError when it is not such a URL.
