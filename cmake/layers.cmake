@@ -17,7 +17,7 @@ endfunction()
 
 # A GoogleTest program from every test_*.cpp of a tests/ folder.
 function(ws_test_folder name)
-  cmake_parse_arguments(T "REST_SDK" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -32,13 +32,7 @@ function(ws_test_folder name)
   if("threads" IN_LIST T_LABELS AND TARGET ws_threads_suites)
     add_dependencies(ws_threads_suites test_${name})
   endif()
-  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
-  if(T_REST_SDK)
-    # The REST SDK's pool threads keep OpenSSL's per-thread state until exit,
-    # and the fast unwinder cannot see past libcrypto to tell those apart.
-    set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-restsdk.supp")
-  endif()
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 ENVIRONMENT "${env}"
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

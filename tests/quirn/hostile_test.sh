@@ -16,7 +16,7 @@ trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; r
 export XDG_CONFIG_HOME="$WORK/config"
 # Short limits, so that a flood of a few seconds passes both.
 export EBICS_TIMEOUT=3 EBICS_MAX_ORDER_DATA=4194304
-pass=0 fail=0
+. "$ROOT/tests/support/clitest.sh"
 
 start_server() {  # start_server PORTFILE command... ; sets PORT
   "${@:2}" >"$1" 2>"$1.log" &
@@ -36,7 +36,9 @@ run_bounded() {
   local got=$? took=$((SECONDS - t0))
   local rss
   rss=$(tail -n 1 "$WORK/rss" 2>/dev/null)
-  if [ "$got" != "$want" ]; then
+  if sanitizer_report "$WORK/err"; then
+    fail=$((fail + 1)); echo "FAIL $name: a sanitizer's report (status $got)"; head -c 6000 "$WORK/err"
+  elif [ "$got" != "$want" ]; then
     fail=$((fail + 1)); echo "FAIL $name: status $got (expected $want) after ${took}s"; tail -n 5 "$WORK/err"
   elif [ -z "$rss" ] || [ "$rss" -gt "$MAX_RSS_KB" ]; then
     fail=$((fail + 1)); echo "FAIL $name: peak memory ${rss:-?} kB over $MAX_RSS_KB kB"

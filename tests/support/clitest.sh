@@ -5,7 +5,12 @@
 #   CHECK_FIXED    1: expect_in and expect_not_in look for the text as it is;
 #                  otherwise as a grep pattern
 #   CHECK_SHOW     the files a failed check shows: "err" (default) or "out err"
+# A sanitizer's report on stderr fails the check whatever the status: a leak
+# in a run expected to fail would otherwise hide behind its exit status 1.
 pass=0 fail=0
+sanitizer_report() {  # sanitizer_report FILE: true when FILE holds a sanitizer's report
+  grep -qE '(ERROR|SUMMARY): [A-Za-z]+Sanitizer' "$1"
+}
 check() {  # check NAME EXPECTED_STATUS command...
   local name=$1 want=$2; shift 2
   if [ -n "${CHECK_TIMEOUT:-}" ]; then
@@ -14,7 +19,9 @@ check() {  # check NAME EXPECTED_STATUS command...
     "$@" >"$WORK/out" 2>"$WORK/err"
   fi
   local got=$? f
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
+  if sanitizer_report "$WORK/err"; then
+    fail=$((fail + 1)); echo "FAIL $name: a sanitizer's report (status $got)"; head -c 6000 "$WORK/err"
+  elif [ "$got" = "$want" ]; then pass=$((pass + 1)); else
     fail=$((fail + 1)); echo "FAIL $name: status $got, expected $want"
     for f in ${CHECK_SHOW:-err}; do head -c 2000 "$WORK/$f"; done
   fi
