@@ -37,6 +37,10 @@ check "unknown type" 2 "$QUIRN" shop prestashop --url http://127.0.0.1:1 read no
 check "unknown option" 2 "$QUIRN" shop prestashop --url http://127.0.0.1:1 read customers 1 --nope
 check "image-get without -o" 2 "$QUIRN" shop prestashop --url http://127.0.0.1:1 image-get products 1 1
 check "bad filter" 2 "$QUIRN" shop prestashop --url http://127.0.0.1:1 search customers --filter nofield
+for t in 0 soon 86401 ""; do
+  check "--timeout '$t'" 2 "$QUIRN" shop prestashop --url http://127.0.0.1:1 --timeout "$t" read customers 1
+done
+check "unreadable CA file" 1 "$QUIRN" shop prestashop --url http://127.0.0.1:1 --cafile "$WORK/none.pem" read customers 1
 check "help" 0 "$QUIRN" shop --help
 expect_in "help lists image-put" "$WORK/out" "image-put"
 expect_in "help has an example" "$WORK/out" "Example"
@@ -99,6 +103,19 @@ check "cut answer" 1 "${S[@]}" read customers
 echo '["stall", "stall"]' >"$WORK/http/faults.json"
 check "stalled shop" 1 env PRESTASHOP_TIMEOUT=1 "${S[@]}" read customers 1
 expect_in "stall reported" "$WORK/err" "exception"
+# --timeout bounds each wait: two stalls of 4 s would end in a success after 8 s.
+echo '["stall", "stall"]' >"$WORK/http/faults.json"
+t0=$(date +%s)
+check "stalled shop, --timeout" 1 "${S[@]}" --timeout 1 read customers 1
+took=$(($(date +%s) - t0))
+[ "$took" -lt 4 ] && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL --timeout 1 took ${took}s"; }
+echo '[]' >"$WORK/http/faults.json"
+mkdir -p "$WORK/trace"
+check "trace" 0 "${S[@]}" --trace "$WORK/trace/shop.log" read customers 1
+cat "$WORK"/trace/* >"$WORK/trace.all" 2>/dev/null
+expect_in "trace holds the request" "$WORK/trace.all" "customers/1"
+expect_not_in "trace masks the key" "$WORK/trace.all" "$KEY"
+expect_not_in "trace masks the key in Basic" "$WORK/trace.all" "$(printf '%s:' "$KEY" | base64)"
 printf 'WRONGKEY\n' >"$WORK/wrong.key"
 chmod 600 "$WORK/wrong.key"
 check "wrong key" 1 "${S[@]}" --key-file "$WORK/wrong.key" read customers 1

@@ -90,6 +90,16 @@ check "stall" 1 "${S[@]}" customer 1
 unset MAGENTO_TIMEOUT
 elapsed=$(($(date +%s) - start))
 [ "$elapsed" -lt 6 ] && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL stall: $elapsed s, the time-out is 2 s"; }
+echo '["none", "stall"]' >"$WORK/sim/faults.json"
+start=$(date +%s)
+check "stall, --timeout" 1 "${S[@]}" --timeout 2 customer 1
+elapsed=$(($(date +%s) - start))
+[ "$elapsed" -lt 6 ] && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL --timeout 2 took $elapsed s"; }
+check "bad --timeout" 2 "${S[@]}" --timeout 2s customer 1
+check "trace" 0 "${S[@]}" --trace "$WORK/magento.log" customer 1
+cat "$WORK"/magento*.log >"$WORK/trace.all" 2>/dev/null
+expect_in "trace holds the call" "$WORK/trace.all" "customerCustomerInfo"
+expect_not_in "trace masks the key" "$WORK/trace.all" "$KEY"
 check "refused connection" 1 "$QUIRN" shop magento --url http://127.0.0.1:1 --user erp order 1
 check "nothing left half written" 1 "${S[@]}" order 999 -o "$WORK/none.xml"
 [ ! -e "$WORK/none.xml" ] && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL -o left a file"; }

@@ -5,34 +5,42 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/codepage.h"
+#include "hostbridge/settingnames.h"
 #include "quirn/commands.h"
 #include "quirn/inputfile.h"
 #include "quirn/outputfile.h"
 #include "quirn/quirnhost.h"
+#include "quirn/shopcommon.h"
 #include "quirn/shopmagento.h"
 #include "webservice/ecommerce.h"
 #include "webservice/module.h"
 
 namespace {
 
+using NQuirnShop::FromHost;
+using NQuirnShop::PShop;
+using NQuirnShop::ToHost;
+
 const char* kUsage =
-    "shop prestashop --url URL [--key-file FILE] [--ca-file FILE] [--json] COMMAND ...\n"
+    "shop prestashop --url URL [--key-file FILE] [--ca-file FILE] [--timeout SECONDS] [--json] COMMAND ...\n"
     "                         read, search, create, modify and delete a PrestaShop shop's resources\n"
     "shop magento --url URL --user USER [--key-file FILE] COMMAND ...\n"
     "                         read and change a Magento shop's orders, customers and addresses";
 
 const char* kHelp =
-    "usage: quirn shop prestashop --url URL [--key-file FILE] [--ca-file FILE] [--json] COMMAND ...\n"
+    "usage: quirn shop prestashop --url URL [--key-file FILE] [--ca-file FILE] [--timeout SECONDS]\n"
+    "                             [--trace FILE] [--json] COMMAND ...\n"
     "subcommands: read search list blank create modify delete image-get image-put\n"
     "\n"
     "The web service key is read from --key-file FILE, else from the PRESTASHOP_KEY setting\n"
     "(settings file or environment); it is never taken from the command line.\n"
-    "--ca-file FILE trusts a private certificate authority besides the system's (PRESTASHOP_CAFILE).\n"
+    "--ca-file FILE (or --cafile FILE) trusts a private certificate authority besides the system's\n"
+    "(PRESTASHOP_CAFILE).\n"
+    "--timeout SECONDS bounds each wait for the shop (PRESTASHOP_TIMEOUT, default 30).\n"
+    "--trace FILE logs every request and answer, credentials masked (PRESTASHOP_LOG).\n"
     "--json asks the shop for JSON answers.\n"
     "-o FILE writes the answer to FILE, whole or not at all, instead of standard output.\n"
     "\n"
@@ -98,13 +106,9 @@ constexpr STypeName kTypes[] = {
     {"product_suppliers", 38},
 };
 
-struct SShopRelease {
-  void operator()(IClientWebSrvECommerce* p) const { p->nRelease(); }
-};
-using PShop = std::unique_ptr<IClientWebSrvECommerce, SShopRelease>;
-
 struct SShopOptions {
-  std::string sUrl, sKeyFile, sCaFile, sOutput, sDisplay, sSort, sLimit, sSubId, sImageId;
+  std::string sUrl, sKeyFile, sOutput, sDisplay, sSort, sLimit, sSubId, sImageId;
+  NQuirn::SConnectionOptions connection;
   bool bJson = false, bSynopsis = false, bHelp = false;
   std::vector<std::string> aFilters, aQueries, aArgs;
 };
@@ -124,10 +128,9 @@ bool bParse(const std::vector<std::string>& aArgs, SShopOptions& o, std::string&
     const char* pszName;
     std::string* pValue;
   };
-  const SValued kValued[] = {
-      {"--url", &o.sUrl},     {"--key-file", &o.sKeyFile}, {"--ca-file", &o.sCaFile},
-      {"-o", &o.sOutput},     {"--display", &o.sDisplay},  {"--sort", &o.sSort},
-      {"--limit", &o.sLimit}, {"--sub-id", &o.sSubId},     {"--image-id", &o.sImageId}};
+  const SValued kValued[] = {{"--url", &o.sUrl},         {"--key-file", &o.sKeyFile}, {"-o", &o.sOutput},
+                             {"--display", &o.sDisplay}, {"--sort", &o.sSort},        {"--limit", &o.sLimit},
+                             {"--sub-id", &o.sSubId},    {"--image-id", &o.sImageId}};
   for (std::size_t i = 0; i < aArgs.size(); ++i) {
     const std::string& s = aArgs[i];
     if (s == "--help" || s == "-h") {
@@ -143,6 +146,10 @@ bool bParse(const std::vector<std::string>& aArgs, SShopOptions& o, std::string&
       continue;
     }
     if (s == "--key") return sError = "the key is read from --key-file or the PRESTASHOP_KEY setting", false;
+    if (int n = NQuirnShop::nParseShopConnectionOption(aArgs, i, o.connection, sError); n != 0) {
+      if (n < 0) return false;
+      continue;
+    }
     bool bTaken = false;
     if (s == "--filter" || s == "--query") {
       if (i + 1 >= aArgs.size()) return sError = s + " needs a value", false;
@@ -176,36 +183,17 @@ bool bTypeOf(const std::string& sName, std::uint32_t& nType) {
   return false;
 }
 
-std::string sTrim(std::string s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-// The module speaks the host's code page; the terminal and files UTF-8.
-std::string ToHost(const std::string& s) { return NText::IsValidUtf8(s) ? NText::Utf8ToAnsi(s) : s; }
-std::string FromHost(const std::string& s) { return NText::AnsiToUtf8(s); }
-
 // A record as read prints without the shop's root element; a file holding one
 // is wrapped again so that it can be written back as it was read.
 std::string DocumentBody(const std::string& sFile) {
-  std::string s = sTrim(sFile);
+  std::string s = NQuirnShop::sTrim(sFile);
   if (s.rfind("<?xml", 0) == 0 || s.find("<prestashop") != std::string::npos || s.empty() || s[0] != '<')
     return s;
   return "<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n" + s + "\n</prestashop>";
 }
 
-std::string ResultText(const CHostVariant& v) {
-  if (v.bIsList()) {
-    std::string s;
-    for (const CHostVariant& item : v.aList()) s += FromHost(item.sText()) + "\n";
-    return s;
-  }
-  if (v.nTag() == HV_BOOL) return "";
-  std::string s = FromHost(v.sText());
-  if (!s.empty() && s.back() != '\n') s += '\n';
-  return s;
-}
+// A deletion's "true" prints nothing.
+std::string ResultText(const CHostVariant& v) { return NQuirnShop::ResultText(v, false); }
 
 int Failed(IClientWebSrvECommerce* pShop) { return Fail(FromHost(pShop->pGetLastError().sMessage)); }
 
@@ -352,14 +340,12 @@ int RunShop(SQuirnContext& ctx) {
   if (o.sUrl.empty()) return Usage("--url is required");
 
   std::string sKey;
-  if (!o.sKeyFile.empty()) {
-    if (!NQuirn::bReadWholeFile(o.sKeyFile, sKey)) return Fail("cannot read the key file " + o.sKeyFile);
-  } else {
-    sKey = NQuirn::Host().Settings().sGet("PRESTASHOP_KEY");
-  }
-  sKey = sTrim(sKey);
+  if (!NQuirnShop::bReadShopKey(o.sKeyFile, "PRESTASHOP_KEY", sKey, sError)) return Fail(sError);
   if (sKey.empty()) return Usage("no web service key: give --key-file FILE or set PRESTASHOP_KEY");
-  if (!o.sCaFile.empty()) NQuirn::Host().Settings().Set("PRESTASHOP_CAFILE", o.sCaFile);
+  if (!NQuirn::bApplyConnectionSettings(
+          o.connection,
+          {NSettings::kPrestashopTimeout, NSettings::kPrestashopCaFile, NSettings::kPrestashopLog}, sError))
+    return Fail(sError);
 
   constexpr std::uint64_t kPrestashop = 2;
   PShop pShop(static_cast<IClientWebSrvECommerce*>(

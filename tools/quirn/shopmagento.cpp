@@ -5,27 +5,32 @@
 #include "quirn/shopmagento.h"
 
 #include <cstdio>
-#include <memory>
 
-#include "foundation/codepage.h"
+#include "hostbridge/settingnames.h"
 #include "quirn/commands.h"
-#include "quirn/inputfile.h"
 #include "quirn/outputfile.h"
 #include "quirn/quirnhost.h"
+#include "quirn/shopcommon.h"
 #include "webservice/ecommerce.h"
 #include "webservice/module.h"
 
 namespace NQuirn {
 namespace {
 
+using NQuirnShop::FromHost;
+using NQuirnShop::PShop;
+using NQuirnShop::ToHost;
+
 const char* kHelp =
-    "usage: quirn shop magento --url URL --user USER [--key-file FILE] [--ca-file FILE] [-o FILE] COMMAND "
-    "...\n"
+    "usage: quirn shop magento --url URL --user USER [--key-file FILE] [--ca-file FILE] [--timeout SECONDS]\n"
+    "                          [--trace FILE] [-o FILE] COMMAND ...\n"
     "\n"
     "URL is the shop's address (the SOAP API v2 is below URL/api/v2_soap/) or the SOAP address itself.\n"
     "The API key is read from --key-file FILE, else from the MAGENTO_KEY setting (settings file or\n"
     "environment); it is never taken from the command line. --user defaults to the MAGENTO_USER setting.\n"
     "--ca-file FILE trusts a private certificate authority besides the system's (MAGENTO_CAFILE).\n"
+    "--timeout SECONDS bounds each wait for the shop (MAGENTO_TIMEOUT, default 30).\n"
+    "--trace FILE logs every request and answer, API key and session masked (MAGENTO_LOG).\n"
     "\n"
     "Commands:\n"
     "  order ID                    one order (its increment id), product options as elements\n"
@@ -46,13 +51,9 @@ const char* kHelp =
     "  MAGENTO_KEY=... quirn shop magento --url https://shop.example --user erp orders \\\n"
     "      --filter status=eq:pending --filter created_at=from:2024-01-01\n";
 
-struct SRelease {
-  void operator()(IClientWebSrvECommerce* p) const { p->nRelease(); }
-};
-using PShop = std::unique_ptr<IClientWebSrvECommerce, SRelease>;
-
 struct SOptions {
-  std::string sUrl, sUser, sKeyFile, sCaFile, sOutput, sStatus, sComment;
+  std::string sUrl, sUser, sKeyFile, sOutput, sStatus, sComment;
+  SConnectionOptions connection;
   bool bComment = false, bNotify = false, bFull = false, bHelp = false;
   std::vector<std::string> aFilters, aArgs;
 };
@@ -83,12 +84,12 @@ bool bParse(const std::vector<std::string>& aArgs, SOptions& o, std::string& sEr
       o.bFull = true;
     } else if (s == "--key") {
       return sError = "the key is read from --key-file or the MAGENTO_KEY setting", false;
-    } else if (s == "--url" || s == "--user" || s == "--key-file" || s == "--ca-file" || s == "-o" ||
-               s == "--status") {
+    } else if (int n = NQuirnShop::nParseShopConnectionOption(aArgs, i, o.connection, sError); n != 0) {
+      if (n < 0) return false;
+    } else if (s == "--url" || s == "--user" || s == "--key-file" || s == "-o" || s == "--status") {
       std::string* p = s == "--url"        ? &o.sUrl
                        : s == "--user"     ? &o.sUser
                        : s == "--key-file" ? &o.sKeyFile
-                       : s == "--ca-file"  ? &o.sCaFile
                        : s == "-o"         ? &o.sOutput
                                            : &o.sStatus;
       if (!value(*p)) return false;
@@ -108,28 +109,9 @@ bool bParse(const std::vector<std::string>& aArgs, SOptions& o, std::string& sEr
   return true;
 }
 
-std::string sTrim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-// The module speaks the host's code page; the terminal and files UTF-8.
-std::string ToHost(const std::string& s) { return NText::IsValidUtf8(s) ? NText::Utf8ToAnsi(s) : s; }
-std::string FromHost(const std::string& s) { return NText::AnsiToUtf8(s); }
-
 int Output(const SOptions& o, const CHostVariant& v) {
-  std::string s;
-  if (v.bIsList()) {
-    for (const CHostVariant& item : v.aList()) s += FromHost(item.sText()) + "\n";
-  } else if (v.nTag() == HV_BOOL) {
-    s = v.bGetBool() ? "true\n" : "false\n";
-  } else {
-    s = FromHost(v.sText());
-    if (!s.empty() && s.back() != '\n') s += '\n';
-  }
   std::string sError;
-  return bWriteOutputFile(o.sOutput, s, sError) ? kExitOk : Fail(sError);
+  return bWriteOutputFile(o.sOutput, NQuirnShop::ResultText(v, true), sError) ? kExitOk : Fail(sError);
 }
 
 int Failed(IClientWebSrvECommerce* pShop) { return Fail(FromHost(pShop->pGetLastError().sMessage)); }
@@ -227,14 +209,12 @@ int RunShopMagento(InterfModule* pModule, const std::vector<std::string>& aArgs)
   if (o.sUser.empty()) o.sUser = Host().Settings().sGet("MAGENTO_USER");
   if (o.sUser.empty()) return Usage("no API user: give --user USER or set MAGENTO_USER");
   std::string sKey;
-  if (!o.sKeyFile.empty()) {
-    if (!NQuirn::bReadWholeFile(o.sKeyFile, sKey)) return Fail("cannot read the key file " + o.sKeyFile);
-  } else {
-    sKey = Host().Settings().sGet("MAGENTO_KEY");
-  }
-  sKey = sTrim(sKey);
+  if (!NQuirnShop::bReadShopKey(o.sKeyFile, "MAGENTO_KEY", sKey, sError)) return Fail(sError);
   if (sKey.empty()) return Usage("no API key: give --key-file FILE or set MAGENTO_KEY");
-  if (!o.sCaFile.empty()) Host().Settings().Set("MAGENTO_CAFILE", o.sCaFile);
+  if (!bApplyConnectionSettings(
+          o.connection, {NSettings::kMagentoTimeout, NSettings::kMagentoCaFile, NSettings::kMagentoLog},
+          sError))
+    return Fail(sError);
 
   constexpr std::uint64_t kMagento = 1;
   PShop pShop(

@@ -4,37 +4,47 @@
 
 #include <cstdlib>
 
+#include "hostbridge/settingnames.h"
 #include "quirn/quirnhost.h"
 
 namespace NQuirn {
 
+int nParseConnectionOption(const std::vector<std::string>& aArgs, std::size_t& i, SConnectionOptions& c,
+                           std::string& sError) {
+  const std::string& s = aArgs[i];
+  if (s != "--cafile" && s != "--timeout" && s != "--trace") return 0;
+  if (i + 1 >= aArgs.size()) return sError = s + " needs a value", -1;
+  const std::string& v = aArgs[++i];
+  if (s == "--cafile") {
+    c.sCaFile = v;
+  } else if (s == "--timeout") {
+    char* pEnd = nullptr;
+    unsigned long n = std::strtoul(v.c_str(), &pEnd, 10);
+    if (v.empty() || *pEnd || n == 0 || n > 86400) return sError = "--timeout takes 1 to 86400 seconds", -1;
+    c.nTimeoutSeconds = static_cast<std::uint32_t>(n);
+  } else {
+    c.sTraceFile = v;
+  }
+  return 1;
+}
+
 int nParseTransportOption(const std::vector<std::string>& aArgs, std::size_t& i, STransportOptions& t,
                           std::string& sError) {
   const std::string& s = aArgs[i];
-  bool bKnown = s == "-H" || s == "--header" || s == "-u" || s == "--user" || s == "--cafile" ||
-                s == "--timeout" || s == "--trace";
-  if (!bKnown) return 0;
+  if (s != "-H" && s != "--header" && s != "-u" && s != "--user")
+    return nParseConnectionOption(aArgs, i, t, sError);
   if (i + 1 >= aArgs.size()) return sError = s + " needs a value", -1;
   const std::string& v = aArgs[++i];
   if (s == "-H" || s == "--header") {
     if (v.find(':') == std::string::npos || v[0] == ':')
       return sError = "a header is 'Name: value': " + v, -1;
     t.aHeaders.push_back(v);
-  } else if (s == "-u" || s == "--user") {
+  } else {
     std::size_t n = v.find(':');
     t.sUser = v.substr(0, n);
     t.sPassword = n == std::string::npos ? std::string() : v.substr(n + 1);
     if (t.sUser.empty()) return sError = "-u takes USER:PASSWORD", -1;
     t.bHasUser = true;
-  } else if (s == "--cafile") {
-    t.sCaFile = v;
-  } else if (s == "--timeout") {
-    char* pEnd = nullptr;
-    unsigned long n = std::strtoul(v.c_str(), &pEnd, 10);
-    if (v.empty() || *pEnd || n == 0 || n > 86400) return sError = "--timeout takes 1 to 86400 seconds", -1;
-    t.nTimeoutSeconds = static_cast<std::uint32_t>(n);
-  } else {
-    t.sTraceFile = v;
   }
   return 1;
 }
@@ -56,15 +66,23 @@ bool bParseHttpUrl(const std::string& sUrl, bool& bHttps, std::string& sServer, 
   return true;
 }
 
-bool bApplyTransportSettings(const STransportOptions& t, std::string& sError) {
+bool bApplyConnectionSettings(const SConnectionOptions& c, const SConnectionSettingNames& names,
+                              std::string& sError) {
   NHost::CHostSettings& settings = Host().Settings();
-  if (t.nTimeoutSeconds) settings.Set("WEBSERVICE_TIMEOUT_SECONDS", std::to_string(t.nTimeoutSeconds));
-  if (!t.sCaFile.empty()) {
-    if (::access(t.sCaFile.c_str(), R_OK) != 0) return sError = "cannot read " + t.sCaFile, false;
-    settings.Set("WEBSERVICE_CAFILE", t.sCaFile);
+  if (c.nTimeoutSeconds) settings.Set(names.pszTimeoutSeconds, std::to_string(c.nTimeoutSeconds));
+  if (!c.sCaFile.empty()) {
+    if (::access(c.sCaFile.c_str(), R_OK) != 0) return sError = "cannot read " + c.sCaFile, false;
+    settings.Set(names.pszCaFile, c.sCaFile);
   }
-  if (!t.sTraceFile.empty()) settings.Set("CLIENTWEBSERVICE_LOG", t.sTraceFile);
+  if (!c.sTraceFile.empty()) settings.Set(names.pszTrace, c.sTraceFile);
   return true;
+}
+
+bool bApplyTransportSettings(const STransportOptions& t, std::string& sError) {
+  return bApplyConnectionSettings(
+      t,
+      {NSettings::kWebServiceTimeoutSeconds, NSettings::kWebServiceCaFile, NSettings::kClientWebServiceLog},
+      sError);
 }
 
 }  // namespace NQuirn

@@ -1,6 +1,7 @@
-// The transport options quirn rest and quirn soap share in form: extra
-// headers, credentials, the trusted CA, the time limit and the socket trace,
-// and the http(s) URL whose server both connect to.
+// The transport options of quirn's commands that talk HTTP. Every such
+// command takes the connection options (the time limit, the trusted CA and
+// the trace); quirn rest and quirn soap add extra headers and credentials,
+// and share the http(s) URL parsing whose server both connect to.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,24 +10,42 @@
 
 namespace NQuirn {
 
-struct STransportOptions {
-  std::vector<std::string> aHeaders;  // "Name: value"
-  bool bHasUser = false;
-  std::string sUser, sPassword;
+struct SConnectionOptions {
   std::string sCaFile;
   std::uint32_t nTimeoutSeconds = 0;
   std::string sTraceFile;
 };
 
+struct STransportOptions : SConnectionOptions {
+  std::vector<std::string> aHeaders;  // "Name: value"
+  bool bHasUser = false;
+  std::string sUser, sPassword;
+};
+
+// The settings a client reads the connection options from.
+struct SConnectionSettingNames {
+  const char* pszTimeoutSeconds;
+  const char* pszCaFile;
+  const char* pszTrace;
+};
+
 // Takes the option at aArgs[i] (and its value, advancing i) when it is one of
-// -H/--header, -u/--user, --cafile, --timeout or --trace: 1 taken, 0 not
-// such an option, -1 a usage error with the reason in sError.
+// --cafile, --timeout or --trace: 1 taken, 0 not such an option, -1 a usage
+// error with the reason in sError.
+int nParseConnectionOption(const std::vector<std::string>& aArgs, std::size_t& i, SConnectionOptions& c,
+                           std::string& sError);
+
+// The connection options and -H/--header, -u/--user, with the same returns.
 int nParseTransportOption(const std::vector<std::string>& aArgs, std::size_t& i, STransportOptions& t,
                           std::string& sError);
 
 // Hands the time limit, the trusted CA (which must be readable) and the trace
-// to the host's settings, where the web service client reads them; false with
-// the reason in sError.
+// to the host's settings under the given names, where the client reads them
+// when it is made; false with the reason in sError.
+bool bApplyConnectionSettings(const SConnectionOptions& c, const SConnectionSettingNames& names,
+                              std::string& sError);
+
+// The same for the web service client of quirn rest and quirn soap.
 bool bApplyTransportSettings(const STransportOptions& t, std::string& sError);
 
 // http(s)://[user:password@]host[:port][/path]: whether it is https and the
