@@ -1,13 +1,10 @@
 // Kind 35 through the module's entry point: a host loads WEBSERVICE.so with
 // dlopen, asks the factory for SOAP clients and calls PHP's SoapServer with
 // them under both versions, reading values, structures and faults.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "host/standinhost.h"
 #include "tests/soap/soappeer.h"
-#include "webservice/clientwebservice.h"
-#include "webservice/module.h"
+#include "tests/support/loadedmodule.h"
 
 using NSoapTest::sDataAt;
 using NWebService::CSoap;
@@ -19,23 +16,9 @@ class SoapThroughModule : public ::testing::Test {
   void SetUp() override {
     m_nPort = NSoapTest::nSoapPeerPort();
     ASSERT_NE(m_nPort, 0);
-    m_h = dlopen(WS_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_h, nullptr) << dlerror();
-    auto pfnInit = reinterpret_cast<PFN_INIT_MODULE>(dlsym(m_h, "pInitModule"));
-    ASSERT_NE(pfnInit, nullptr);
-    m_pModule = pfnInit(&m_host, nullptr);
-    ASSERT_NE(m_pModule, nullptr);
-    m_pHostObject = m_host.pNewHostObject();
+    ASSERT_TRUE(m_module.bLoaded()) << m_module.sError();
   }
-  void TearDown() override {
-    if (m_pHostObject) m_pHostObject->nRelease();
-    if (m_pModule) m_pModule->nRelease();
-    if (m_h) dlclose(m_h);
-  }
-  IClientWebService* pCreate(CHostVariant* pParam) {
-    return static_cast<IClientWebService*>(m_pModule->pCreateObject(kKindWebServiceClient, m_pHostObject,
-                                                                    reinterpret_cast<std::uint64_t>(pParam)));
-  }
+  IClientWebService* pCreate(CHostVariant* pParam) { return m_module.pCreateWebServiceClient(pParam); }
   // One call; the answer's envelope in soap.
   bool bCall(IClientWebService* p, const char* pszOperation, const char* pszParams, CSoap& soap) {
     bool b = p->bExecute("/calc", pszOperation, pszParams);
@@ -45,11 +28,8 @@ class SoapThroughModule : public ::testing::Test {
     return b;
   }
 
-  NHost::CStandInHost m_host;
+  NTestSupport::CLoadedModule m_module{WS_MODULE_PATH};
   int m_nPort = 0;
-  void* m_h = nullptr;
-  InterfModule* m_pModule = nullptr;
-  IHostObject* m_pHostObject = nullptr;
 };
 
 }  // namespace

@@ -1,13 +1,10 @@
 // Kind 35 through the module's entry point: a host loads WEBSERVICE.so with
 // dlopen, asks the factory for web service clients and runs an exchange
 // with one against the echo peer.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "host/standinhost.h"
+#include "tests/support/loadedmodule.h"
 #include "tests/webservice/echopeer.h"
-#include "webservice/clientwebservice.h"
-#include "webservice/module.h"
 
 namespace {
 
@@ -16,23 +13,9 @@ class ModuleKind35 : public ::testing::Test {
   void SetUp() override {
     m_pPeer = NWebServiceTest::pEchoPeer();
     ASSERT_NE(m_pPeer, nullptr);
-    m_h = dlopen(WS_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_h, nullptr) << dlerror();
-    auto pfnInit = reinterpret_cast<PFN_INIT_MODULE>(dlsym(m_h, "pInitModule"));
-    ASSERT_NE(pfnInit, nullptr);
-    m_pModule = pfnInit(&m_host, nullptr);
-    ASSERT_NE(m_pModule, nullptr);
-    m_pHostObject = m_host.pNewHostObject();
+    ASSERT_TRUE(m_module.bLoaded()) << m_module.sError();
   }
-  void TearDown() override {
-    if (m_pHostObject) m_pHostObject->nRelease();
-    if (m_pModule) m_pModule->nRelease();
-    if (m_h) dlclose(m_h);
-  }
-  IClientWebService* pCreate(CHostVariant* pParam) {
-    return static_cast<IClientWebService*>(m_pModule->pCreateObject(kKindWebServiceClient, m_pHostObject,
-                                                                    reinterpret_cast<std::uint64_t>(pParam)));
-  }
+  IClientWebService* pCreate(CHostVariant* pParam) { return m_module.pCreateWebServiceClient(pParam); }
   // The method the server saw for one exchange of a client from the factory.
   std::string sMethodSent(IClientWebService* p) {
     std::string sAddress = "127.0.0.1:" + std::to_string(m_pPeer->nPlainPort);
@@ -44,11 +27,8 @@ class ModuleKind35 : public ::testing::Test {
     return e.sMethod;
   }
 
-  NHost::CStandInHost m_host;
+  NTestSupport::CLoadedModule m_module{WS_MODULE_PATH};
   const NWebServiceTest::SEchoPeer* m_pPeer = nullptr;
-  void* m_h = nullptr;
-  InterfModule* m_pModule = nullptr;
-  IHostObject* m_pHostObject = nullptr;
 };
 
 }  // namespace
@@ -80,7 +60,7 @@ TEST_F(ModuleKind35, SecureFlagFromTheParameterText) {
   ASSERT_NE(p, nullptr);
   // The flag counts once the server is set by address alone: bSetServer takes its own flag.
   std::string sAddress = "127.0.0.1:" + std::to_string(m_pPeer->nTlsPort);
-  m_host.Settings().Set("WEBSERVICE_CAFILE", m_pPeer->sCaFile);
+  m_module.Host().Settings().Set("WEBSERVICE_CAFILE", m_pPeer->sCaFile);
   p->InitParam("WEBSERVICE_TIMEOUT", "CLIENTWEBSERVICE_LOG", "LOG_WS", "txt");
   p->bSetServer(sAddress.c_str(), 0, true);
   EXPECT_TRUE(p->bExecute("tls", "", TWSParameters{})) << p->pszGetLastError();
