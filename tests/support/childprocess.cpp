@@ -39,7 +39,8 @@ bool CChildServer::bStart(const std::vector<std::string>& aArgv, std::chrono::mi
   std::string sLine;
   auto deadline = std::chrono::steady_clock::now() + waitFor;
   while (sLine.find('\n') == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{m_fdOut, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;

@@ -1,7 +1,5 @@
 #include "tests/support/scriptedpeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -9,17 +7,12 @@
 
 #include <cstdlib>
 
+#include "tests/support/tlspeers.h"
+
 namespace NTestSupport {
 
 CScriptedPeer::CScriptedPeer(FnHandler fnHandler) : m_fnHandler(std::move(fnHandler)) {
-  m_fdListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  if (m_fdListen >= 0 && bind(m_fdListen, reinterpret_cast<sockaddr*>(&a), n) == 0 &&
-      listen(m_fdListen, 16) == 0 && getsockname(m_fdListen, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-    m_nPort = ntohs(a.sin_port);
+  m_fdListen = nListenLoopback(m_nPort);
   m_thread = std::thread([this] { Run(); });
 }
 
@@ -34,15 +27,7 @@ std::vector<std::string> CScriptedPeer::aRequests() const {
   return m_aRequests;
 }
 
-bool CScriptedPeer::bSend(int fd, const std::string& s) {
-  std::size_t nDone = 0;
-  while (nDone < s.size()) {
-    ssize_t n = send(fd, s.data() + nDone, s.size() - nDone, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    nDone += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool CScriptedPeer::bSend(int fd, const std::string& s) { return bSendAll(fd, s); }
 
 // False when the client closed (or the peer is stopping) before a whole request.
 bool CScriptedPeer::bReadRequest(int fd, std::string& sBuffer, std::string& sRequest) {

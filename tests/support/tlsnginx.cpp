@@ -1,29 +1,10 @@
 // nginx as a test peer: one process in the foreground (no master, no
 // daemon), every path inside the test's folder.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
-
 #include "tests/support/tlspeers.h"
-
-extern char** environ;
 
 namespace NTestSupport {
 
 namespace {
-
-std::string sReplaceAll(std::string s, const std::string& sFrom, const std::string& sTo) {
-  for (std::size_t n = s.find(sFrom); n != std::string::npos; n = s.find(sFrom, n + sTo.size())) {
-    s.replace(n, sFrom.size(), sTo);
-  }
-  return s;
-}
 
 std::string sConfig(const std::string& sDir, const std::string& sServers) {
   return "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + sDir + "/nginx.pid;\nerror_log " +
@@ -46,30 +27,15 @@ CNginx::~CNginx() { Stop(); }
 
 bool CNginx::bStart(const std::string& sFolder, const std::string& sServerBlocks, int nPorts,
                     std::string& sError) {
-  std::string sServers = sReplaceAll(sServerBlocks, "{DIR}", sFolder);
-  m_aPorts.clear();
-  for (int i = 0; i < nPorts; ++i) {
-    m_aPorts.push_back(nFreeLoopbackPort());
-    sServers = sReplaceAll(sServers, "{PORT" + std::to_string(i) + "}", std::to_string(m_aPorts.back()));
-  }
+  std::string sServers = sWithFreePorts(sReplaceAll(sServerBlocks, "{DIR}", sFolder), nPorts, m_aPorts);
   std::string sConf = sFolder + "/nginx.conf";
   if (!bWriteFile(sConf, sConfig(sFolder, sServers))) {
     sError = "cannot write " + sConf;
     return false;
   }
   std::string sLog = sFolder + "/nginx.out";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, sLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<std::string> aArgs = {"nginx", "-p", sFolder, "-c", sConf, "-e", sFolder + "/error.log"};
-  std::vector<char*> argv;
-  for (auto& s : aArgs) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int rc = posix_spawnp(&m_pid, "nginx", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    m_pid = -1;
+  m_pid = nSpawnServer({"nginx", "-p", sFolder, "-c", sConf, "-e", sFolder + "/error.log"}, sLog);
+  if (m_pid < 0) {
     sError = "nginx cannot be started";
     return false;
   }
@@ -83,20 +49,6 @@ bool CNginx::bStart(const std::string& sFolder, const std::string& sServerBlocks
   return true;
 }
 
-void CNginx::Stop() {
-  if (m_pid <= 0) return;
-  kill(m_pid, SIGTERM);
-  int nStatus = 0;
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
-      m_pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(m_pid, SIGKILL);
-  waitpid(m_pid, &nStatus, 0);
-  m_pid = -1;
-}
+void CNginx::Stop() { StopServer(m_pid); }
 
 }  // namespace NTestSupport

@@ -34,6 +34,25 @@ std::string sReadFile(const std::string& sPath);
 int nFreeLoopbackPort();
 // True once something accepts connections on 127.0.0.1:nPort.
 bool bWaitForPort(int nPort, int nTimeoutMs);
+// A socket listening on a free port of 127.0.0.1 (its number in nPort), or -1.
+int nListenLoopback(int& nPort);
+// A socket connected to 127.0.0.1:nPort, or -1.
+int nConnectLoopback(int nPort);
+// The whole of s sent (no SIGPIPE); false when the peer went away.
+bool bSendAll(int fd, const std::string& s);
+
+std::string sReplaceAll(std::string s, const std::string& sFrom, const std::string& sTo);
+// "{PORT<n>}" in sText replaced by the n-th of nPorts free ports of
+// 127.0.0.1 (0-based), which are put in aPorts.
+std::string sWithFreePorts(std::string sText, int nPorts, std::vector<int>& aPorts);
+
+// A server program (no shell) started in a process group of its own, with
+// standard input from /dev/null and its output and errors in sOutputFile;
+// -1 when it cannot be started.
+pid_t nSpawnServer(const std::vector<std::string>& aArgv, const std::string& sOutputFile);
+// SIGTERM, five seconds to exit, then SIGKILL; pid becomes -1. Nothing
+// happens for a pid of -1.
+void StopServer(pid_t& pid);
 
 // Certificates, each "<name>.pem" with its key "<name>.key" in the folder:
 //   ca, otherca, clientca  authorities (otherca is never trusted)

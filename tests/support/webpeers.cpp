@@ -1,34 +1,18 @@
 #include "tests/support/webpeers.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "foundation/hash.h"
 #include "foundation/textutil.h"
 #include "tests/support/tlspeers.h"
 
-extern char** environ;
-
 namespace NTestSupport {
 
 namespace {
-
-std::string ReplaceAll(std::string s, const std::string& sFrom, const std::string& sTo) {
-  for (std::size_t n = s.find(sFrom); n != std::string::npos; n = s.find(sFrom, n + sTo.size()))
-    s.replace(n, sFrom.size(), sTo);
-  return s;
-}
 
 bool Exited(pid_t pid) {
   int nStatus = 0;
@@ -48,39 +32,17 @@ bool CWebServer::bStart(const std::string& sFolder, const std::string& sConfig, 
 
 bool CWebServer::bStartOnce(const std::string& sFolder, const std::string& sConfig, int nPorts,
                             std::string& sError) {
-  std::string sText = ReplaceAll(sConfig, "{DIR}", sFolder);
-  m_aPorts.clear();
-  for (int i = 0; i < nPorts; ++i) {
-    m_aPorts.push_back(nFreeLoopbackPort());
-    sText = ReplaceAll(sText, "{PORT" + std::to_string(i) + "}", std::to_string(m_aPorts.back()));
-  }
+  std::string sText = sWithFreePorts(sReplaceAll(sConfig, "{DIR}", sFolder), nPorts, m_aPorts);
   const std::string sConf = sFolder + "/" + pszConfName();
   if (!bWriteFile(sConf, sText)) {
     sError = "cannot write " + sConf;
     return false;
   }
   const std::string sOut = sFolder + "/server.out";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, sOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::vector<std::string> aArgs = aCommand(sFolder, sConf);
-  std::vector<char*> argv;
-  for (std::string& s : aArgs) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  // A process group of its own: Apache's prefork parent ends its workers
-  // by signalling its whole group, which would otherwise be the test's.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  int rc = posix_spawnp(&m_pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    m_pid = -1;
-    sError = std::string(argv[0]) + " cannot be started";
+  m_pid = nSpawnServer(aArgs, sOut);
+  if (m_pid < 0) {
+    sError = aArgs[0] + " cannot be started";
     return false;
   }
   for (int nPort : m_aPorts) {
@@ -90,8 +52,7 @@ bool CWebServer::bStartOnce(const std::string& sFolder, const std::string& sConf
       bUp = bWaitForPort(nPort, 100);
     }
     if (!bUp) {
-      sError =
-          std::string(argv[0]) + " does not listen: " + sReadFile(sOut) + sReadFile(sFolder + "/error.log");
+      sError = aArgs[0] + " does not listen: " + sReadFile(sOut) + sReadFile(sFolder + "/error.log");
       Stop();
       return false;
     }
@@ -99,21 +60,7 @@ bool CWebServer::bStartOnce(const std::string& sFolder, const std::string& sConf
   return true;
 }
 
-void CWebServer::Stop() {
-  if (m_pid <= 0) return;
-  kill(m_pid, SIGTERM);
-  int nStatus = 0;
-  for (int i = 0; i < 500; ++i) {
-    if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
-      m_pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(m_pid, SIGKILL);
-  waitpid(m_pid, &nStatus, 0);
-  m_pid = -1;
-}
+void CWebServer::Stop() { StopServer(m_pid); }
 
 std::vector<std::string> CApache::aCommand(const std::string& sFolder, const std::string& sConfFile) const {
   return {"apache2", "-d", sFolder, "-f", sConfFile, "-DFOREGROUND"};
@@ -207,14 +154,7 @@ bool bWriteDigestUsers(const std::string& sPath, const std::string& sRealm,
 
 CRewritingRelay::CRewritingRelay(int nTarget, FnRewrite fnRewrite)
     : m_nTarget(nTarget), m_fnRewrite(std::move(fnRewrite)) {
-  m_fdListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  if (m_fdListen >= 0 && bind(m_fdListen, reinterpret_cast<sockaddr*>(&a), n) == 0 &&
-      listen(m_fdListen, 16) == 0 && getsockname(m_fdListen, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-    m_nPort = ntohs(a.sin_port);
+  m_fdListen = nListenLoopback(m_nPort);
   m_thread = std::thread([this] { Run(); });
 }
 
@@ -224,31 +164,6 @@ CRewritingRelay::~CRewritingRelay() {
   if (m_fdListen >= 0) close(m_fdListen);
 }
 
-namespace {
-
-int ConnectLoopback(int nPort) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(nPort));
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-  if (fd >= 0) close(fd);
-  return -1;
-}
-
-bool SendAll(int fd, const std::string& s) {
-  std::size_t nDone = 0;
-  while (nDone < s.size()) {
-    ssize_t n = send(fd, s.data() + nDone, s.size() - nDone, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    nDone += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 // One connection at a time, which is all a test's client opens.
 void CRewritingRelay::Run() {
   while (!m_bStop) {
@@ -256,7 +171,7 @@ void CRewritingRelay::Run() {
     if (poll(&p, 1, 50) <= 0) continue;
     int fdClient = accept4(m_fdListen, nullptr, nullptr, SOCK_CLOEXEC);
     if (fdClient < 0) continue;
-    int fdServer = ConnectLoopback(m_nTarget);
+    int fdServer = nConnectLoopback(m_nTarget);
     bool bOpen = fdServer >= 0;
     while (bOpen && !m_bStop) {
       pollfd a[2] = {{fdClient, POLLIN, 0}, {fdServer, POLLIN, 0}};
@@ -264,11 +179,11 @@ void CRewritingRelay::Run() {
       char buf[65536];
       if (a[0].revents) {
         ssize_t n = recv(fdClient, buf, sizeof buf, 0);
-        bOpen = n > 0 && SendAll(fdServer, std::string(buf, static_cast<std::size_t>(n)));
+        bOpen = n > 0 && bSendAll(fdServer, std::string(buf, static_cast<std::size_t>(n)));
       }
       if (bOpen && a[1].revents) {
         ssize_t n = recv(fdServer, buf, sizeof buf, 0);
-        bOpen = n > 0 && SendAll(fdClient, m_fnRewrite(std::string(buf, static_cast<std::size_t>(n))));
+        bOpen = n > 0 && bSendAll(fdClient, m_fnRewrite(std::string(buf, static_cast<std::size_t>(n))));
       }
     }
     if (fdServer >= 0) close(fdServer);
