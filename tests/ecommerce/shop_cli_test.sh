@@ -13,15 +13,12 @@ unset PRESTASHOP_KEY PRESTASHOP_CAFILE PRESTASHOP_LOG
 KEY=CLIKEY0123456789ABCDEFGHIJKLMNOP
 CHECK_TIMEOUT=60
 . "$ROOT/tests/support/clitest.sh"
-start_shop() {  # start_shop NAME [simulator options]: sets PORT
-  local name=$1; shift
-  mkdir -p "$WORK/$name"
-  /usr/bin/python3 "$ROOT/tools/sim/prestashop/prestashopsim.py" --port 0 --key "$KEY" --state "$WORK/$name" \
-    --stall-seconds 4 "$@" >"$WORK/$name/port" 2>"$WORK/$name/log" &
-  PIDS+=($!)
-  for _ in $(seq 1 100); do grep -q '^PORT ' "$WORK/$name/port" 2>/dev/null && break; sleep 0.1; done
-  PORT=$(sed -n 's/^PORT //p' "$WORK/$name/port")
-  [ -n "$PORT" ] || { echo "simulator did not start"; cat "$WORK/$name/log"; exit 1; }
+start_shop() {  # start_shop NAME [simulator options]: sets PORT; the shop's state in $WORK/NAME
+  mkdir -p "$WORK/$1"
+  start_server "SHOP_$1" /usr/bin/python3 "$ROOT/tools/sim/prestashop/prestashopsim.py" --port 0 --key "$KEY" \
+    --state "$WORK/$1" --stall-seconds 4 "${@:2}"
+  local var="SHOP_$1"
+  PORT=${!var}
 }
 
 # Usage errors.

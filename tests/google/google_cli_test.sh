@@ -6,18 +6,14 @@ set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 QUIRN="$1/tools/quirn"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-google.XXXXXX")
-SIM_PID=
-trap '[ -n "$SIM_PID" ] && kill $SIM_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
+PIDS=()
+trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config"
 unset GOOGLE_API_KEY GOOGLE_BUILTIN_APIKEY QUIRN_SETTINGS
 CHECK_TIMEOUT=60 CHECK_SHOW='out err'
 . "$ROOT/tests/support/clitest.sh"
 
-/usr/bin/python3 "$ROOT/tools/sim/google/googlesim.py" --port 0 --stall-seconds 4 >"$WORK/port" 2>"$WORK/sim.log" &
-SIM_PID=$!
-for _ in $(seq 1 100); do grep -q '^PORT ' "$WORK/port" 2>/dev/null && break; sleep 0.1; done
-PORT=$(sed -n 's/^PORT //p' "$WORK/port")
-[ -n "$PORT" ] || { echo "simulator did not start"; cat "$WORK/sim.log"; exit 1; }
+start_server PORT /usr/bin/python3 "$ROOT/tools/sim/google/googlesim.py" --port 0 --stall-seconds 4
 printf 'GOOGLE_MAPS_URL=http://127.0.0.1:%s/\nGOOGLE_TRANSLATE_URL=http://127.0.0.1:%s/\nGOOGLE_API_KEY=simkey\n' \
   "$PORT" "$PORT" >"$WORK/settings.conf"
 chmod 600 "$WORK/settings.conf"

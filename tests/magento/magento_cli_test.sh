@@ -15,12 +15,8 @@ CHECK_TIMEOUT=60
 . "$ROOT/tests/support/clitest.sh"
 
 mkdir -p "$WORK/sim"
-/usr/bin/python3 "$ROOT/tools/sim/magento/magentosim.py" --port 0 --user "erp:$KEY" --state "$WORK/sim" \
-  --stall-seconds 6 >"$WORK/sim/port" 2>"$WORK/sim/log" &
-PIDS+=($!)
-for _ in $(seq 1 100); do grep -q '^PORT ' "$WORK/sim/port" 2>/dev/null && break; sleep 0.1; done
-PORT=$(sed -n 's/^PORT //p' "$WORK/sim/port")
-[ -n "$PORT" ] || { echo "simulator did not start"; cat "$WORK/sim/log"; exit 1; }
+start_server PORT /usr/bin/python3 "$ROOT/tools/sim/magento/magentosim.py" --port 0 --user "erp:$KEY" \
+  --state "$WORK/sim" --stall-seconds 6
 U="http://127.0.0.1:$PORT"
 
 # Usage errors.

@@ -18,15 +18,6 @@ export OAUTH_BROWSER_LOG="$WORK/browser.log" OAUTH_BROWSER_MODE=follow
 unset QUIRN_BROWSER QUIRN_SETTINGS CLIENTWEBSERVICE_LOG WEBSERVICE_TIMEOUT
 CHECK_TIMEOUT=40 CHECK_FIXED=1 CHECK_SHOW='out err'
 . "$ROOT/tests/support/clitest.sh"
-start() {  # start VAR command...: a server that prints "PORT n" first
-  local var=$1; shift
-  "$@" >"$WORK/$var.port" 2>"$WORK/$var.log" &
-  PIDS+=($!)
-  for _ in $(seq 1 100); do grep -q '^PORT ' "$WORK/$var.port" 2>/dev/null && break; sleep 0.1; done
-  local port; port=$(sed -n 's/^PORT //p' "$WORK/$var.port")
-  [ -n "$port" ] || { echo "$var did not start"; cat "$WORK/$var.log"; exit 1; }
-  printf -v "$var" '%s' "$port"
-}
 stat_of() { curl -s "http://127.0.0.1:$P/stats" | sed -n "s/.*\"$1\":\([0-9]*\).*/\1/p"; }
 
 # The provider's packages, installed once into the build tree.
@@ -36,10 +27,10 @@ mkdir -p "$NPM"
   >"$WORK/npm.log" 2>&1 || { echo "npm ci failed"; cat "$WORK/npm.log"; exit 1; }
 cp "$ROOT/tests/oauth/oauth2_provider.mjs" "$NPM/oauth2_provider.mjs.$$" && mv "$NPM/oauth2_provider.mjs.$$" "$NPM/oauth2_provider.mjs"
 
-start P node "$NPM/oauth2_provider.mjs" --secret s3cret --ttl 2
-start O /usr/bin/python3 "$ROOT/tests/oauth/oauth1_provider.py"
+start_server P node "$NPM/oauth2_provider.mjs" --secret s3cret --ttl 2
+start_server O /usr/bin/python3 "$ROOT/tests/oauth/oauth1_provider.py"
 # A token endpoint that accepts and never answers.
-start S /usr/bin/python3 -c 'import socket,time
+start_server S /usr/bin/python3 -c 'import socket,time
 s=socket.socket(); s.bind(("127.0.0.1",0)); s.listen(8); print("PORT",s.getsockname()[1],flush=True)
 c=[]
 while True: c.append(s.accept()); time.sleep(0.1)'

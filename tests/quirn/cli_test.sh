@@ -5,8 +5,8 @@ set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 QUIRN="$1/tools/quirn"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-cli.XXXXXX")
-BANK_PID=
-trap '[ -n "$BANK_PID" ] && kill $BANK_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
+PIDS=()
+trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config"
 . "$ROOT/tests/support/clitest.sh"
 
@@ -39,12 +39,8 @@ mkdir -p "$WORK/data/FDL/zip"
 printf 'PK\003\004\000\000binary\000\377\376 container' >"$WORK/zip.bin"
 head -c 1500 /dev/urandom >>"$WORK/zip.bin"
 cp "$WORK/zip.bin" "$WORK/data/FDL/zip/statement.zip"
-/usr/bin/python3 "$ROOT/tools/sim/ebicsbank/ebicsbank.py" --port 0 --state "$WORK/bank" \
-  --data "$WORK/data" >"$WORK/port" 2>"$WORK/bank.log" &
-BANK_PID=$!
-for _ in $(seq 1 100); do grep -q '^PORT ' "$WORK/port" 2>/dev/null && break; sleep 0.1; done
-PORT=$(sed -n 's/^PORT //p' "$WORK/port")
-[ -n "$PORT" ] || { echo "simulator did not start"; cat "$WORK/bank.log"; exit 1; }
+start_server PORT /usr/bin/python3 "$ROOT/tools/sim/ebicsbank/ebicsbank.py" --port 0 --state "$WORK/bank" \
+  --data "$WORK/data"
 "$QUIRN" keys new --cn "Cli User" --out "$WORK/keys" >/dev/null || exit 1
 cat >"$WORK/p.conf" <<P
 url=http://127.0.0.1:$PORT/ebics

@@ -18,15 +18,6 @@ export XDG_CONFIG_HOME="$WORK/config"
 export EBICS_TIMEOUT=3 EBICS_MAX_ORDER_DATA=4194304
 . "$ROOT/tests/support/clitest.sh"
 
-start_server() {  # start_server PORTFILE command... ; sets PORT
-  "${@:2}" >"$1" 2>"$1.log" &
-  PIDS+=($!)
-  PORT=
-  for _ in $(seq 1 100); do grep -q '^PORT ' "$1" 2>/dev/null && break; sleep 0.1; done
-  PORT=$(sed -n 's/^PORT //p' "$1")
-  [ -n "$PORT" ] || { echo "server did not start"; cat "$1.log"; exit 1; }
-}
-
 # run_bounded NAME EXPECTED_STATUS SECONDS command...: the status, the time
 # and the peak resident memory of one quirn run.
 run_bounded() {
@@ -48,9 +39,9 @@ run_bounded() {
 }
 
 # Servers that misbehave: each order fails (status 1) well within the limit.
-start_server "$WORK/hostile.port" "$PY" "$ROOT/tests/support/hostile_http.py" --flood-seconds 30 --lifetime 240
+start_server HOSTILE "$PY" "$ROOT/tests/support/hostile_http.py" --flood-seconds 30 --lifetime 240
 for path in flood-chunked flood-length flood-header trickle stall close garbage; do
-  run_bounded "hev against /$path" 1 20 "$QUIRN" ebics hev --url "http://127.0.0.1:$PORT/$path" \
+  run_bounded "hev against /$path" 1 20 "$QUIRN" ebics hev --url "http://127.0.0.1:$HOSTILE/$path" \
     --host-id H --partner-id P --user-id U
   grep -q "CEBICS::__sPost" "$WORK/err" && pass=$((pass + 1)) || {
     fail=$((fail + 1)); echo "FAIL /$path: no post error on stderr"; cat "$WORK/err"; }
@@ -60,7 +51,7 @@ run_bounded "hev against a closed port" 1 20 "$QUIRN" ebics hev --url "http://12
   --host-id H --partner-id P --user-id U
 
 # The bank, order after order: each process prints its result and exits.
-start_server "$WORK/bank.port" "$PY" "$ROOT/tools/sim/ebicsbank/ebicsbank.py" --port 0 --state "$WORK/bank" \
+start_server PORT "$PY" "$ROOT/tools/sim/ebicsbank/ebicsbank.py" --port 0 --state "$WORK/bank" \
   --data "$ROOT/tools/sim/ebicsbank/sample-data"
 "$QUIRN" keys new --cn "Hostile User" --out "$WORK/keys" >/dev/null || exit 1
 mkdir -p "$WORK/bk"

@@ -12,15 +12,7 @@ export XDG_CONFIG_HOME="$WORK/config"
 unset WEBSERVICE_CAFILE CLIENTWEBSERVICE_LOG WEBSERVICE_TIMEOUT
 CHECK_TIMEOUT=30 CHECK_FIXED=1
 . "$ROOT/tests/support/clitest.sh"
-start_peer() {  # start_peer VAR [--tls CERT KEY]
-  local var=$1; shift
-  /usr/bin/python3 "$ROOT/tests/quirn/restpeer.py" "$@" >"$WORK/$var.port" 2>"$WORK/$var.log" &
-  PIDS+=($!)
-  for _ in $(seq 1 100); do grep -q '^PORT ' "$WORK/$var.port" 2>/dev/null && break; sleep 0.1; done
-  local port; port=$(sed -n 's/^PORT //p' "$WORK/$var.port")
-  [ -n "$port" ] || { echo "peer did not start"; cat "$WORK/$var.log"; exit 1; }
-  printf -v "$var" '%s' "$port"
-}
+start_peer() { start_server "$1" /usr/bin/python3 "$ROOT/tests/quirn/restpeer.py" "${@:2}"; }  # VAR [--tls CERT KEY]
 
 # A CA and a server certificate for 127.0.0.1.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$WORK/ca.key" -out "$WORK/ca.pem" -days 2 \

@@ -33,11 +33,7 @@ for _ in 1 2 3; do
   kill "$PHP_PID" 2>/dev/null; S=
 done
 [ -n "$S" ] || { echo "the PHP server did not start"; cat "$WORK/php.log"; exit 1; }
-/usr/bin/python3 "$ROOT/tests/quirn/restpeer.py" >"$WORK/peer.port" 2>"$WORK/peer.log" &
-PIDS+=($!)
-for _ in $(seq 1 100); do grep -q '^PORT ' "$WORK/peer.port" 2>/dev/null && break; sleep 0.1; done
-P=$(sed -n 's/^PORT //p' "$WORK/peer.port")
-[ -n "$P" ] || { echo "the HTTP peer did not start"; cat "$WORK/peer.log"; exit 1; }
+start_server P /usr/bin/python3 "$ROOT/tests/quirn/restpeer.py"
 U="http://127.0.0.1:$S/calc"
 NS=(--namespace urn:quirn:calc)
 

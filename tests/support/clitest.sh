@@ -1,6 +1,7 @@
 # Shared by the command-line test scripts (sourced, not run): the pass and
-# fail counters and the checks. The script sets WORK, its scratch folder, and
-# may set before sourcing:
+# fail counters, the checks and the start of servers. The script sets WORK,
+# its scratch folder, and PIDS, the servers its EXIT trap stops, and may set
+# before sourcing:
 #   CHECK_TIMEOUT  seconds each checked command may run (unset: no limit)
 #   CHECK_FIXED    1: expect_in and expect_not_in look for the text as it is;
 #                  otherwise as a grep pattern
@@ -10,6 +11,23 @@
 pass=0 fail=0
 sanitizer_report() {  # sanitizer_report FILE: true when FILE holds a sanitizer's report
   grep -qE '(ERROR|SUMMARY): [A-Za-z]+Sanitizer' "$1"
+}
+# start_server VAR command...: runs a server that prints "PORT <n>" as its
+# first line in the background (output in $WORK/VAR.port and .log, pid in
+# PIDS) and sets VAR to its port, or exits when it does not start.
+start_server() {
+  local var=$1; shift
+  "$@" >"$WORK/$var.port" 2>"$WORK/$var.log" &
+  local pid=$!
+  PIDS+=("$pid")
+  for _ in $(seq 1 100); do
+    grep -q '^PORT ' "$WORK/$var.port" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  local port; port=$(sed -n 's/^PORT //p' "$WORK/$var.port")
+  [ -n "$port" ] || { echo "$var did not start: $*"; cat "$WORK/$var.log"; exit 1; }
+  printf -v "$var" '%s' "$port"
 }
 check() {  # check NAME EXPECTED_STATUS command...
   local name=$1 want=$2; shift 2
