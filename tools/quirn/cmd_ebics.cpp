@@ -20,6 +20,7 @@
 #include "quirn/outputfile.h"
 #include "quirn/pinprompt.h"
 #include "quirn/quirnhost.h"
+#include "quirn/released.h"
 #include "webservice/ebics.h"
 #include "webservice/module.h"
 
@@ -45,10 +46,7 @@ int Fail(const std::string& sOrder, const std::string& sWhy) {
   return kExitFailure;
 }
 
-struct SEbicsRelease {
-  void operator()(IEBICS* p) const { p->nRelease(); }
-};
-using PEbics = std::unique_ptr<IEBICS, SEbicsRelease>;
+using PEbics = NQuirn::PReleased<IEBICS>;
 
 std::string WithSlash(std::string s) {
   if (!s.empty() && s.back() != '/') s += '/';

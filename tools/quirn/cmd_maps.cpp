@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "quirn/commands.h"
 #include "quirn/googleclient.h"
+#include "quirn/released.h"
 
 namespace {
 
@@ -215,10 +215,6 @@ void PrintJson(const SGoogleRoute& r) {
   std::fputs(s.c_str(), stdout);
 }
 
-struct SMapsRelease {
-  void operator()(IGoogleMaps* p) const { p->nRelease(); }
-};
-
 int RunMaps(SQuirnContext& ctx) {
   for (const std::string& s : ctx.aArgs) {
     if (s == "--help" || s == "-h") {
@@ -234,7 +230,7 @@ int RunMaps(SQuirnContext& ctx) {
     std::fprintf(stderr, "quirn maps: %s\n", sWhy.c_str());
     return kExitFailure;
   }
-  std::unique_ptr<IGoogleMaps, SMapsRelease> pMaps(pApi->pGetMaps());
+  NQuirn::PReleased<IGoogleMaps> pMaps(pApi->pGetMaps());
   SGoogleRoute route;
   bool bOk = pMaps->bDirectionsWith(m.aPlaces[0].c_str(), m.aPlaces[1].c_str(), m.nMode, m.nDepart, m.options,
                                     &route);

@@ -2,12 +2,12 @@
 // browser round trip, slot 47), leaving the token in the token store.
 // quirn oauth2 forget --token-url URL [--client-id ID]: drops kept tokens.
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "foundation/codepage.h"
 #include "quirn/commands.h"
 #include "quirn/quirnhost.h"
+#include "quirn/released.h"
 #include "quirn/restoauth.h"
 #include "webservice/clientwebservice.h"
 #include "webservice/module.h"
@@ -48,10 +48,6 @@ int Usage(const std::string& sWhy) {
   return kExitUsage;
 }
 
-struct SRelease {
-  void operator()(IClientWebService* p) const { p->nRelease(); }
-};
-
 std::string sStoreText() {
   const std::string& sFile = NQuirn::Host().Tokens().sFile();
   return sFile.empty() ? std::string("the token store (memory only: no home folder)") : sFile;
@@ -61,9 +57,8 @@ int Authorize(SQuirnContext& ctx, NQuirnOAuth::SOAuthOptions& o, const std::stri
   std::string sError;
   if (!NQuirnOAuth::bCompleteOAuthOptions("oauth2", o, sError, !sServer.empty())) return Usage(sError);
   CHostVariant vKind("GET;HTTPS");
-  std::unique_ptr<IClientWebService, SRelease> pClient(
-      static_cast<IClientWebService*>(ctx.pModule->pCreateObject(kKindWebServiceClient, NQuirn::pHostObject(),
-                                                                 reinterpret_cast<std::uint64_t>(&vKind))));
+  NQuirn::PReleased<IClientWebService> pClient(static_cast<IClientWebService*>(ctx.pModule->pCreateObject(
+      kKindWebServiceClient, NQuirn::pHostObject(), reinterpret_cast<std::uint64_t>(&vKind))));
   if (!pClient) {
     std::fprintf(stderr, "quirn oauth2: the module made no web service client\n");
     return kExitFailure;

@@ -8,12 +8,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "foundation/codepage.h"
 #include "quirn/commands.h"
 #include "quirn/quirnhost.h"
+#include "quirn/released.h"
 #include "quirn/restoptions.h"
 #include "webservice/clientwebservice.h"
 #include "webservice/module.h"
@@ -35,10 +35,7 @@ int Fail(const std::string& sWhy) {
   return kExitFailure;
 }
 
-struct SRelease {
-  void operator()(IClientWebService* p) const { p->nRelease(); }
-};
-using PClient = std::unique_ptr<IClientWebService, SRelease>;
+using PClient = NQuirn::PReleased<IClientWebService>;
 
 // A secret read from a file that only its owner may read.
 bool bReadSecretFile(const std::string& sPath, std::string& sOut, std::string& sError) {

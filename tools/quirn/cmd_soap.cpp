@@ -3,7 +3,6 @@
 // to standard output (the whole envelope with --envelope), a fault's code and
 // reason to standard error; exit 0 success, 1 failure, 2 usage.
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "foundation/codepage.h"
@@ -11,6 +10,7 @@
 #include "quirn/commands.h"
 #include "quirn/inputfile.h"
 #include "quirn/quirnhost.h"
+#include "quirn/released.h"
 #include "quirn/soapoptions.h"
 #include "webservice/clientwebservice.h"
 #include "webservice/module.h"
@@ -33,10 +33,7 @@ int Fail(const std::string& sWhy) {
   return kExitFailure;
 }
 
-struct SRelease {
-  void operator()(IClientWebService* p) const { p->nRelease(); }
-};
-using PClient = std::unique_ptr<IClientWebService, SRelease>;
+using PClient = NQuirn::PReleased<IClientWebService>;
 
 // A value for the header text: no line break may end one header and start another.
 bool bOneLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }

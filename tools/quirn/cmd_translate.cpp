@@ -8,6 +8,7 @@
 
 #include "quirn/commands.h"
 #include "quirn/googleclient.h"
+#include "quirn/released.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ int Usage(const std::string& sWhy) {
   std::fprintf(stderr, "quirn translate: %s\nusage: quirn %s\n", sWhy.c_str(), kUsage);
   return kExitUsage;
 }
-
-struct STranslateRelease {
-  void operator()(IGoogleTranslate* p) const { p->nRelease(); }
-};
 
 int RunTranslate(SQuirnContext& ctx) {
   std::string sFrom, sTo;
@@ -59,7 +56,7 @@ int RunTranslate(SQuirnContext& ctx) {
     std::fprintf(stderr, "quirn translate: %s\n", sWhy.c_str());
     return kExitFailure;
   }
-  std::unique_ptr<IGoogleTranslate, STranslateRelease> pTranslate(pApi->pGetTranslate());
+  NQuirn::PReleased<IGoogleTranslate> pTranslate(pApi->pGetTranslate());
   std::vector<std::string> aResults;
   CHostVariant vError;
   if (!pTranslate->bTranslateList(aTexts, &aResults, sFrom.c_str(), sTo.c_str(), bHtml ? 1 : 0, &vError)) {

@@ -2,18 +2,15 @@
 // the configured key, texts between the terminal (UTF-8) and the module
 // (Windows-1252), and the module's error text.
 #pragma once
-#include <memory>
 #include <string>
 
+#include "quirn/released.h"
 #include "webservice/google.h"
 #include "webservice/module.h"
 
 namespace NQuirnGoogle {
 
-struct SApiRelease {
-  void operator()(IGoogleApi* p) const { p->nRelease(); }
-};
-using PGoogleApi = std::unique_ptr<IGoogleApi, SApiRelease>;
+using PGoogleApi = NQuirn::PReleased<IGoogleApi>;
 
 // The key of setting GOOGLE_API_KEY, else the module's built-in key
 // (setting GOOGLE_BUILTIN_APIKEY). Null, with the reason in sWhy, when

@@ -1,8 +1,9 @@
 #include "quirn/quirnhost.h"
 
 #include <cstdlib>
-#include <memory>
 #include <string>
+
+#include "quirn/released.h"
 
 namespace NQuirn {
 namespace {
@@ -14,10 +15,6 @@ std::string sMakeConfigFolder() {
 }
 
 SModuleStatus g_status{};
-
-struct SHostObjectRelease {
-  void operator()(IHostObject* p) const { p->nRelease(); }
-};
 
 }  // namespace
 
@@ -36,7 +33,7 @@ NHost::CStandInHost& Host() {
 }
 
 IHostObject* pHostObject() {
-  static std::unique_ptr<IHostObject, SHostObjectRelease> p(Host().pNewHostObject());
+  static PReleased<IHostObject> p(Host().pNewHostObject());
   return p.get();
 }
 

@@ -3,19 +3,16 @@
 // (UTF-8) and the module (the host's code page), and how a result prints.
 #pragma once
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "quirn/released.h"
 #include "quirn/transportoptions.h"
 #include "webservice/ecommerce.h"
 
 namespace NQuirnShop {
 
-struct SShopRelease {
-  void operator()(IClientWebSrvECommerce* p) const { p->nRelease(); }
-};
-using PShop = std::unique_ptr<IClientWebSrvECommerce, SShopRelease>;
+using PShop = NQuirn::PReleased<IClientWebSrvECommerce>;
 
 // --ca-file (or --cafile), --timeout SECONDS and --trace FILE at aArgs[i]:
 // 1 taken (i advanced past the value), 0 not one of them, -1 a usage error
