@@ -5,14 +5,11 @@
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 QUIRN="$1/tools/quirn"
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-shop.XXXXXX")
-PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config"
+. "$ROOT/tests/support/clitest.sh"
+start_work quirn-shop
 unset PRESTASHOP_KEY PRESTASHOP_CAFILE PRESTASHOP_LOG
 KEY=CLIKEY0123456789ABCDEFGHIJKLMNOP
 CHECK_TIMEOUT=60
-. "$ROOT/tests/support/clitest.sh"
 start_shop() {  # start_shop NAME [simulator options]: sets PORT; the shop's state in $WORK/NAME
   mkdir -p "$WORK/$1"
   start_server "SHOP_$1" /usr/bin/python3 "$ROOT/tools/sim/prestashop/prestashopsim.py" --port 0 --key "$KEY" \
@@ -113,6 +110,7 @@ cat "$WORK"/trace/* >"$WORK/trace.all" 2>/dev/null
 expect_in "trace holds the request" "$WORK/trace.all" "customers/1"
 expect_not_in "trace masks the key" "$WORK/trace.all" "$KEY"
 expect_not_in "trace masks the key in Basic" "$WORK/trace.all" "$(printf '%s:' "$KEY" | base64)"
+[ "$(stat -c %a "$WORK"/trace/*)" = 600 ] && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL trace mode"; ls -l "$WORK/trace"; }
 printf 'WRONGKEY\n' >"$WORK/wrong.key"
 chmod 600 "$WORK/wrong.key"
 check "wrong key" 1 "${S[@]}" --key-file "$WORK/wrong.key" read customers 1

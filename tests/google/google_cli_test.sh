@@ -5,13 +5,10 @@
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 QUIRN="$1/tools/quirn"
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-google.XXXXXX")
-PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config"
+. "$ROOT/tests/support/clitest.sh"
+start_work quirn-google
 unset GOOGLE_API_KEY GOOGLE_BUILTIN_APIKEY QUIRN_SETTINGS
 CHECK_TIMEOUT=60 CHECK_SHOW='out err'
-. "$ROOT/tests/support/clitest.sh"
 
 start_server PORT /usr/bin/python3 "$ROOT/tools/sim/google/googlesim.py" --port 0 --stall-seconds 4
 printf 'GOOGLE_MAPS_URL=http://127.0.0.1:%s/\nGOOGLE_TRANSLATE_URL=http://127.0.0.1:%s/\nGOOGLE_API_KEY=simkey\n' \

@@ -5,14 +5,11 @@
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 QUIRN="$1/tools/quirn"
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-magento.XXXXXX")
-PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config"
+. "$ROOT/tests/support/clitest.sh"
+start_work quirn-magento
 unset MAGENTO_KEY MAGENTO_USER MAGENTO_CAFILE MAGENTO_LOG MAGENTO_TIMEOUT
 KEY=CLI-MAGENTO-KEY-0123456789
 CHECK_TIMEOUT=60
-. "$ROOT/tests/support/clitest.sh"
 
 mkdir -p "$WORK/sim"
 start_server PORT /usr/bin/python3 "$ROOT/tools/sim/magento/magentosim.py" --port 0 --user "erp:$KEY" \
@@ -96,6 +93,7 @@ check "trace" 0 "${S[@]}" --trace "$WORK/magento.log" customer 1
 cat "$WORK"/magento*.log >"$WORK/trace.all" 2>/dev/null
 expect_in "trace holds the call" "$WORK/trace.all" "customerCustomerInfo"
 expect_not_in "trace masks the key" "$WORK/trace.all" "$KEY"
+[ "$(stat -c %a "$WORK"/magento*.log)" = 600 ] && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL trace mode"; ls -l "$WORK"/magento*.log; }
 check "refused connection" 1 "$QUIRN" shop magento --url http://127.0.0.1:1 --user erp order 1
 check "nothing left half written" 1 "${S[@]}" order 999 -o "$WORK/none.xml"
 [ ! -e "$WORK/none.xml" ] && pass=$((pass + 1)) || { fail=$((fail + 1)); echo "FAIL -o left a file"; }

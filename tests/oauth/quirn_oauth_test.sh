@@ -9,15 +9,12 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$1
 QUIRN="$BUILD/tools/quirn"
 NPM="$BUILD/tests/oauth/npm"
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-oauth.XXXXXX")
-PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config"
+. "$ROOT/tests/support/clitest.sh"
+start_work quirn-oauth
 export BROWSER="/usr/bin/python3 $ROOT/tests/oauth/browser.py"
 export OAUTH_BROWSER_LOG="$WORK/browser.log" OAUTH_BROWSER_MODE=follow
 unset QUIRN_BROWSER QUIRN_SETTINGS CLIENTWEBSERVICE_LOG WEBSERVICE_TIMEOUT
 CHECK_TIMEOUT=40 CHECK_FIXED=1 CHECK_SHOW='out err'
-. "$ROOT/tests/support/clitest.sh"
 stat_of() { curl -s "http://127.0.0.1:$P/stats" | sed -n "s/.*\"$1\":\([0-9]*\).*/\1/p"; }
 
 # The provider's packages, installed once into the build tree.

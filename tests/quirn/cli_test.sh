@@ -4,11 +4,8 @@
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 QUIRN="$1/tools/quirn"
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-cli.XXXXXX")
-PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config"
 . "$ROOT/tests/support/clitest.sh"
+start_work quirn-cli
 
 # Usage errors.
 check "no order" 2 "$QUIRN" ebics

@@ -10,13 +10,10 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 QUIRN="$1/tools/quirn"
 MAX_RSS_KB=$((${2:-400} * 1024))
 PY=/usr/bin/python3
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-hostile.XXXXXX")
-PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config"
+. "$ROOT/tests/support/clitest.sh"
+start_work quirn-hostile
 # Short limits, so that a flood of a few seconds passes both.
 export EBICS_TIMEOUT=3 EBICS_MAX_ORDER_DATA=4194304
-. "$ROOT/tests/support/clitest.sh"
 
 # run_bounded NAME EXPECTED_STATUS SECONDS command...: the status, the time
 # and the peak resident memory of one quirn run.

@@ -5,13 +5,10 @@
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 QUIRN="$1/tools/quirn"
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-rest.XXXXXX")
-PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config"
+. "$ROOT/tests/support/clitest.sh"
+start_work quirn-rest
 unset WEBSERVICE_CAFILE CLIENTWEBSERVICE_LOG WEBSERVICE_TIMEOUT
 CHECK_TIMEOUT=30 CHECK_FIXED=1
-. "$ROOT/tests/support/clitest.sh"
 start_peer() { start_server "$1" /usr/bin/python3 "$ROOT/tests/quirn/restpeer.py" "${@:2}"; }  # VAR [--tls CERT KEY]
 
 # A CA and a server certificate for 127.0.0.1.

@@ -7,13 +7,10 @@
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 QUIRN="$1/tools/quirn"
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/quirn-soap.XXXXXX")
-PIDS=()
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config"
+. "$ROOT/tests/support/clitest.sh"
+start_work quirn-soap
 unset WEBSERVICE_CAFILE CLIENTWEBSERVICE_LOG WEBSERVICE_TIMEOUT WEBSERVICE_TIMEOUT_SECONDS
 CHECK_TIMEOUT=30 CHECK_FIXED=1
-. "$ROOT/tests/support/clitest.sh"
 expect_empty() {
   if [ -s "$2" ]; then fail=$((fail + 1)); echo "FAIL $1: $2 not empty"; head -c 2000 "$2"; else pass=$((pass + 1)); fi
 }

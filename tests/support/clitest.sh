@@ -1,16 +1,18 @@
 # Shared by the command-line test scripts (sourced, not run): the pass and
-# fail counters, the checks and the start of servers. The script sets WORK,
-# its scratch folder, and PIDS, the servers its EXIT trap stops, and may set
-# before sourcing:
+# fail counters, the checks, the scratch folder and the start of servers.
+# The script calls start_work first, and may set:
 #   CHECK_TIMEOUT  seconds each checked command may run (unset: no limit)
 #   CHECK_FIXED    1: expect_in and expect_not_in look for the text as it is;
 #                  otherwise as a grep pattern
 #   CHECK_SHOW     the files a failed check shows: "err" (default) or "out err"
-# A sanitizer's report on stderr fails the check whatever the status: a leak
-# in a run expected to fail would otherwise hide behind its exit status 1.
 pass=0 fail=0
-sanitizer_report() {  # sanitizer_report FILE: true when FILE holds a sanitizer's report
-  grep -qE '(ERROR|SUMMARY): [A-Za-z]+Sanitizer' "$1"
+# start_work NAME: WORK, a scratch folder removed at exit, where the servers
+# of PIDS are stopped; quirn's settings and stores (XDG_CONFIG_HOME) inside it.
+start_work() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  PIDS=()
+  trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
+  export XDG_CONFIG_HOME="$WORK/config"
 }
 # start_server VAR command...: runs a server that prints "PORT <n>" as its
 # first line in the background (output in $WORK/VAR.port and .log, pid in
@@ -28,6 +30,11 @@ start_server() {
   local port; port=$(sed -n 's/^PORT //p' "$WORK/$var.port")
   [ -n "$port" ] || { echo "$var did not start: $*"; cat "$WORK/$var.log"; exit 1; }
   printf -v "$var" '%s' "$port"
+}
+# A sanitizer's report on stderr fails a check whatever the status: a leak
+# in a run expected to fail would otherwise hide behind its exit status 1.
+sanitizer_report() {  # sanitizer_report FILE: true when FILE holds a sanitizer's report
+  grep -qE '(ERROR|SUMMARY): [A-Za-z]+Sanitizer' "$1"
 }
 check() {  # check NAME EXPECTED_STATUS command...
   local name=$1 want=$2; shift 2
