@@ -358,7 +358,7 @@ int RunShop(SQuirnContext& ctx) {
 
 // quirn shop --help and quirn help shop: the details after the usage line, then Magento's.
 void PrintShopHelp() {
-  std::fputs(std::strchr(kHelp, '\n') + 1, stdout);
+  std::fputs(std::strstr(kHelp, "\nsubcommands:") + 1, stdout);
   std::fputs("\n", stdout);
   NQuirn::PrintShopMagentoHelp();
 }
