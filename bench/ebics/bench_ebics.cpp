@@ -525,7 +525,8 @@ void PrintTable() {
   std::printf(
       "MB/s: file size over wall time (the Python simulator dominates it); base MB: resident size\n"
       "before the order (process set up, upload file in memory); peak RSS: high-water mark during it\n"
-      "(*: since the process started, the kernel would not reset the mark).\n");
+      "(*: since the process started, the kernel would not reset the mark). The targets are set for\n"
+      "100 MB: below that the process's own resident memory weighs more in RSS/size.\n");
 }
 
 }  // namespace

@@ -100,6 +100,9 @@ bool CCompressor::bBeginStream(std::uint64_t nExpectedSize) {
   m_pStream->End();
   m_pStream->bOpen = true;
   if (nExpectedSize > kGatherLimit) return _bStartDeflate();
+  // Room for some growth (a text that becomes UTF-8) without a copy; pages
+  // never written do not become resident.
+  if (nExpectedSize) m_pStream->sGathered.reserve(std::min(nExpectedSize + nExpectedSize / 4, kGatherLimit));
   return true;
 }
 
