@@ -58,9 +58,13 @@ std::string sHeaderFault(std::string_view s) {
 
 // A stream under way: the data gathered so far, or zlib's deflate state once
 // the data are known to be too large to gather.
+// zlib runs raw: the wrapping is written here, with the Adler-32 taken by
+// libdeflate, several times faster than zlib's own (as for inflation).
 struct CCompressor::SStream {
   bool bOpen = false;
   bool bZlib = false;
+  bool bHeaderDue = false;
+  std::uint32_t nAdler = 1;
   std::string sGathered;
   z_stream zs{};
   std::unique_ptr<char[]> pOut;
@@ -106,16 +110,29 @@ bool CCompressor::bBeginStream(std::uint64_t nExpectedSize) {
   return true;
 }
 
+namespace {
+// The two header bytes zlib writes for a level (RFC 1950: 32K window, the
+// level class in FLEVEL, a multiple of 31).
+std::string sZlibHeader(int nLevel) {
+  unsigned nLevelClass = nLevel < 2 ? 0 : nLevel < 6 ? 1 : nLevel == 6 ? 2 : 3;
+  unsigned nHeader = (Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8 | nLevelClass << 6;
+  nHeader += 31 - nHeader % 31;
+  return {static_cast<char>(nHeader >> 8), static_cast<char>(nHeader & 0xff)};
+}
+}  // namespace
+
 // zlib takes levels 1..9; libdeflate's higher ones are zlib's best.
 bool CCompressor::_bStartDeflate() {
   SStream& st = *m_pStream;
   st.zs = z_stream{};
-  if (deflateInit2(&st.zs, std::clamp(m_nLevel, 1, 9), Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+  if (deflateInit2(&st.zs, std::clamp(m_nLevel, 1, 9), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
       Z_OK) {
     st.End();
     return Fail("compresseur zlib indisponible (mémoire)");
   }
   st.bZlib = true;
+  st.bHeaderDue = true;
+  st.nAdler = 1;
   st.pOut.reset(new char[kChunk]);
   return true;
 }
@@ -124,6 +141,12 @@ bool CCompressor::_bStartDeflate() {
 // and appends what comes out to sOut.
 bool CCompressor::_bDeflate(std::string_view sData, bool bFinish, std::string& sOut) {
   SStream& st = *m_pStream;
+  if (st.bHeaderDue) {
+    sOut += sZlibHeader(std::clamp(m_nLevel, 1, 9));
+    st.bHeaderDue = false;
+  }
+  // libdeflate starts over on a null buffer: nothing to add is left out.
+  if (!sData.empty()) st.nAdler = libdeflate_adler32(st.nAdler, sData.data(), sData.size());
   std::size_t nLeft = sData.size();
   st.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sData.data()));
   for (;;) {
@@ -141,7 +164,10 @@ bool CCompressor::_bDeflate(std::string_view sData, bool bFinish, std::string& s
       return Fail("compression zlib impossible");
     }
     sOut.append(st.pOut.get(), kChunk - st.zs.avail_out);
-    if (rc == Z_STREAM_END) return true;
+    if (rc == Z_STREAM_END) {
+      for (int nShift = 24; nShift >= 0; nShift -= 8) sOut += static_cast<char>(st.nAdler >> nShift & 0xff);
+      return true;
+    }
     // Without Z_FINISH, a full output buffer may hide more output.
     if (!bFinish && bLastInput && st.zs.avail_in == 0 && st.zs.avail_out != 0) return true;
   }
