@@ -49,7 +49,6 @@ bool bUploadBytes(const CHostVariant* pData, bool bPain, COrderDataBlocks& data,
     SetMessageError(vResult, kMsgNoUploadData);
     return false;
   }
-  std::string sOwned;
   if (pData->bIsBytes() || (pData->bIsFile() && pData->bFileLoaded())) {
     const std::vector<std::uint8_t>& ab = pData->abBytes();
     data.SetView(std::string_view(reinterpret_cast<const char*>(ab.data()), ab.size()), EPreparation::kAsIs);
@@ -59,7 +58,7 @@ bool bUploadBytes(const CHostVariant* pData, bool bPain, COrderDataBlocks& data,
       SetMessageError(vResult, kMsgFileError, pData->sFileName(), std::strerror(errno));
       return false;
     }
-    sOwned.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string sOwned(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) {
       SetMessageError(vResult, kMsgFileError, pData->sFileName(), std::strerror(errno));
       return false;
@@ -108,8 +107,8 @@ struct CEBICS::SUpload {
 bool CEBICS::_bUpload(SUpload& up, CHostVariant& vResult) {
   m_sLastWarning.clear();
   // Both keys are checked before the pass over the data, however long.
-  NCrypto::CRsa signer, bank;
-  if (!_bSigningKey(signer, vResult) || !_bBankEncryptionKey(bank, vResult)) return false;
+  NCrypto::CRsa signer, bankCheck;
+  if (!_bSigningKey(signer, vResult) || !_bBankEncryptionKey(bankCheck, vResult)) return false;
   std::string sSignedDigest, sCompressed;
   if (!_bDigestAndCompress(up.data, !up.bSignatureOnly, sSignedDigest, sCompressed, vResult)) return false;
   // Only the compressed form is needed from here on.

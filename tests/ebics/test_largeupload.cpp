@@ -48,8 +48,9 @@ TEST(EbicsLargeUpload, TheBankStoresThePreparedBytesWhereverBlocksEnd) {
   std::string sOther = sRepeated("line of a statement\r\n\x1a", 2 * kBlock + 10);
   sOther.replace(kBlock - 2, 4, "\r\n\x1a\r");
 
-  CHostVariant vUtf8;
+  CHostVariant vUtf8, vFile;
   vUtf8.SetBytes(sUtf8.data(), sUtf8.size());
+  vFile.SetFile(sWriteFile("pain-utf8.xml", sUtf8), {}, false);  // read by the client
   const struct {
     const char* pszWhy;
     std::function<bool()> upload;
@@ -59,6 +60,8 @@ TEST(EbicsLargeUpload, TheBankStoresThePreparedBytesWhereverBlocksEnd) {
        [&] { return p->bExecute_FUL("pain.001.001.03", "FR", sAnsi.c_str(), "", &v); },
        sWithout(NText::AnsiToUtf8(sAnsi), "\r\n\t")},
       {"pain bytes in UTF-8", [&] { return p->bExecute_FULData("pain.001.001.09", "", &vUtf8, "", &v); },
+       sWithout(sUtf8, "\r\n\t")},
+      {"the same bytes in a file", [&] { return p->bExecute_FULData("pain.001.001.09", "", &vFile, "", &v); },
        sWithout(sUtf8, "\r\n\t")},
       {"another format", [&] { return p->bExecute_FUL("camt.054", "", sOther.c_str(), "", &v); }, sOther},
   };
