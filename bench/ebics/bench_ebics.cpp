@@ -11,9 +11,10 @@
 // OpenSSL directly (base64 decoding + decryption + inflation for the
 // download), the median of three runs.
 //
-// Targets, checked per row: upload peak RSS <= 2.0 x the file size (the
-// host's text counts once, as it must stay whole); download client CPU /
-// floor <= 0.9 and peak RSS <= 1.5 x the file size.
+// Targets, checked per row: upload client CPU / floor <= 1.2 and peak RSS
+// <= 2.0 x the file size (the host's text counts once, as it must stay
+// whole); download client CPU / floor <= 0.9 and peak RSS <= 1.5 x the file
+// size.
 // BENCH_EBICS_MB sets the file size in MB (default 100).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -487,21 +488,19 @@ BENCHMARK(BM_Download)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// What a row is held to (uploads: memory only).
+// What a row is held to.
+constexpr double kUploadRatio = 1.2;
 constexpr double kUploadRssPerSize = 2.0;
 constexpr double kDownloadRatio = 0.9;
 constexpr double kDownloadRssPerSize = 1.5;
 
 std::string sTargets(const SRow& row, double dRatio, double dRssPerSize) {
   char buf[96];
-  if (row.bUpload) {
-    std::snprintf(buf, sizeof buf, "RSS/size <= %.1f: %s", kUploadRssPerSize,
-                  dRssPerSize <= kUploadRssPerSize ? "met" : "MISSED");
-  } else {
-    bool bMet = dRatio <= kDownloadRatio && dRssPerSize <= kDownloadRssPerSize;
-    std::snprintf(buf, sizeof buf, "ratio <= %.1f, RSS/size <= %.1f: %s", kDownloadRatio, kDownloadRssPerSize,
-                  bMet ? "met" : "MISSED");
-  }
+  double dMaxRatio = row.bUpload ? kUploadRatio : kDownloadRatio;
+  double dMaxRss = row.bUpload ? kUploadRssPerSize : kDownloadRssPerSize;
+  bool bMet = dRatio <= dMaxRatio && dRssPerSize <= dMaxRss;
+  std::snprintf(buf, sizeof buf, "ratio <= %.1f, RSS/size <= %.1f: %s", dMaxRatio, dMaxRss,
+                bMet ? "met" : "MISSED");
   return buf;
 }
 
