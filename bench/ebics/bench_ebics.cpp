@@ -4,13 +4,17 @@
 //
 // The simulator is Python and slow on such files, so wall time says little
 // about the client: each transfer runs in a child process of its own and
-// reports that process's CPU time (every thread, the REST SDK's included) and
-// its peak resident memory during the transfer. The CPU time is set against a
-// floor measured in the same run: zlib (default level) + AES-128-CBC + base64
-// of the same bytes with zlib and OpenSSL directly (base64 decoding +
-// decryption + inflation for the download), the median of three runs.
+// reports that process's CPU time (the client works on the calling thread,
+// over the module's own sockets) and its peak resident memory during the
+// transfer. The CPU time is set against a floor measured in the same run:
+// zlib (default level) + AES-128-CBC + base64 of the same bytes with zlib and
+// OpenSSL directly (base64 decoding + decryption + inflation for the
+// download), the median of three runs.
 //
-// Targets: client CPU / floor <= 1.2; peak RSS <= 4 x the file size.
+// Targets, checked per row: upload client CPU / floor <= 1.2 and peak RSS
+// <= 2.0 x the file size (the host's text counts once, as it must stay
+// whole); download client CPU / floor <= 0.9 and peak RSS <= 1.5 x the file
+// size.
 // BENCH_EBICS_MB sets the file size in MB (default 100).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -315,7 +319,8 @@ STransferResult RunInChild(bool bUpload, const std::string& sUrl, const std::str
       if (k <= 0) break;
       n += static_cast<std::size_t>(k);
     }
-    // The REST SDK's threads are still about: leave without destructors.
+    // A forked copy of the benchmark: its static destructors belong to the
+    // parent (the workspace's would remove the folder the parent still uses).
     ::_exit(0);
   }
   ::close(fds[1]);
@@ -352,6 +357,7 @@ double dMedianOfThree(Fn fn) {
 
 struct SRow {
   std::string sName;
+  bool bUpload = false;
   bool bOk = false;
   bool bPeakReset = false;  // false: the peak includes the set-up before the order
   std::string sError;
@@ -407,6 +413,7 @@ void BM_Upload(benchmark::State& state) {
   for (auto _ : state) {
     SRow row;
     row.sName = bTls ? "upload TLS" : "upload plain";
+    row.bUpload = true;
     CBankProcess bank;
     std::string sCa;
     if (!bStartBank(state, bank, CWorkspace::Get().sNewFolder("data"), bTls, row, sCa)) continue;
@@ -481,27 +488,44 @@ BENCHMARK(BM_Download)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// What a row is held to.
+constexpr double kUploadRatio = 1.2;
+constexpr double kUploadRssPerSize = 2.0;
+constexpr double kDownloadRatio = 0.9;
+constexpr double kDownloadRssPerSize = 1.5;
+
+std::string sTargets(const SRow& row, double dRatio, double dRssPerSize) {
+  char buf[96];
+  double dMaxRatio = row.bUpload ? kUploadRatio : kDownloadRatio;
+  double dMaxRss = row.bUpload ? kUploadRssPerSize : kDownloadRssPerSize;
+  bool bMet = dRatio <= dMaxRatio && dRssPerSize <= dMaxRss;
+  std::snprintf(buf, sizeof buf, "ratio <= %.1f, RSS/size <= %.1f: %s", dMaxRatio, dMaxRss,
+                bMet ? "met" : "MISSED");
+  return buf;
+}
+
 void PrintTable() {
   if (g_aRows.empty()) return;
-  std::printf("\nEBICS H004 transfers of %.0f MB (targets: ratio <= 1.20, RSS/size <= 4.0)\n",
-              static_cast<double>(nFileBytes()) / kMB);
-  std::printf("%-15s %8s %12s %11s %7s %12s %9s %9s\n", "transfer", "MB/s", "client CPU s", "floor CPU s",
-              "ratio", "peak RSS MB", "RSS/size", "base MB");
+  std::printf("\nEBICS H004 transfers of %.0f MB\n", static_cast<double>(nFileBytes()) / kMB);
+  std::printf("%-15s %8s %12s %11s %7s %12s %9s %9s  %s\n", "transfer", "MB/s", "client CPU s", "floor CPU s",
+              "ratio", "peak RSS MB", "RSS/size", "base MB", "targets");
   for (const SRow& row : g_aRows) {
     if (!row.bOk) {
       std::printf("%-15s failed: %s\n", row.sName.c_str(), row.sError.c_str());
       continue;
     }
     double dMB = row.dBytes / kMB;
-    std::printf("%-15s %8.1f %12.2f %11.2f %7.2f %11.0f%s %9.2f %9.0f\n", row.sName.c_str(),
-                row.dWall > 0 ? dMB / row.dWall : 0.0, row.dClientCpu, row.dFloorCpu,
-                row.dClientCpu / row.dFloorCpu, row.dPeakMB, row.bPeakReset ? " " : "*", row.dPeakMB / dMB,
-                row.dBaseMB);
+    double dRatio = row.dClientCpu / row.dFloorCpu, dRssPerSize = row.dPeakMB / dMB;
+    std::printf("%-15s %8.1f %12.2f %11.2f %7.2f %11.0f%s %9.2f %9.0f  %s\n", row.sName.c_str(),
+                row.dWall > 0 ? dMB / row.dWall : 0.0, row.dClientCpu, row.dFloorCpu, dRatio, row.dPeakMB,
+                row.bPeakReset ? " " : "*", dRssPerSize, row.dBaseMB,
+                sTargets(row, dRatio, dRssPerSize).c_str());
   }
   std::printf(
       "MB/s: file size over wall time (the Python simulator dominates it); base MB: resident size\n"
       "before the order (process set up, upload file in memory); peak RSS: high-water mark during it\n"
-      "(*: since the process started, the kernel would not reset the mark).\n");
+      "(*: since the process started, the kernel would not reset the mark). The targets are set for\n"
+      "100 MB: below that the process's own resident memory weighs more in RSS/size.\n");
 }
 
 }  // namespace

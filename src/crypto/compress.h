@@ -1,10 +1,12 @@
-// zlib streams (RFC 1950): one-shot compression with libdeflate, streaming
-// inflation with zlib under an output cap, so that a small hostile input
-// cannot expand without bound. Data are the bytes given: a text meant to be
-// sent as UTF-8 is converted by the caller before it is compressed.
+// zlib streams (RFC 1950): one-shot compression with libdeflate, compression
+// in pieces for data too large to gather, streaming inflation with zlib under
+// an output cap, so that a small hostile input cannot expand without bound.
+// Data are the bytes given: a text meant to be sent as UTF-8 is converted by
+// the caller before it is compressed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,15 @@ class CCompressor : public CCryptoObject {
   // kRatioFloor; zlib's own maximum is about 1032, so real data stays below.
   static constexpr std::uint32_t kDefaultMaxRatio = 1000;
   static constexpr std::uint64_t kRatioFloor = 64ull << 20;
+  // Data up to this size are compressed in pieces by gathering them and
+  // compressing them in one go (libdeflate, about twice as fast as zlib's
+  // streaming deflate at the same level); beyond it zlib streams them.
+  static constexpr std::uint64_t kGatherLimit = 16ull << 20;
+
+  CCompressor();
+  ~CCompressor();
+  CCompressor(const CCompressor&) = delete;
+  CCompressor& operator=(const CCompressor&) = delete;
 
   // Compression level 1..12 (libdeflate's scale; 6 by default).
   void SetLevel(int nLevel) { m_nLevel = nLevel; }
@@ -33,6 +44,14 @@ class CCompressor : public CCryptoObject {
 
   bool bCompress(std::string_view sData, std::string& sOut);
   bool bCompressToBase64(std::string_view sData, std::string& sBase64);
+  // Compression in pieces: one zlib stream of everything appended between
+  // bBeginStream and bFinishStream. Compressed bytes are appended to sOut as
+  // they come; the caller may take them away between calls. nExpectedSize
+  // (0: unknown) avoids gathering data known to pass kGatherLimit. A failed
+  // call ends the stream.
+  bool bBeginStream(std::uint64_t nExpectedSize = 0);
+  bool bAppendStream(std::string_view sData, std::string& sOut);
+  bool bFinishStream(std::string& sOut);
   // Fails on a corrupt or truncated stream and when the output would pass
   // the cap or the ratio limit (sOut is then empty). Bytes after the end of
   // the stream are ignored.
@@ -41,6 +60,11 @@ class CCompressor : public CCryptoObject {
 
  private:
   bool _bInflateWhole(std::string_view sData, std::string& sOut);
+  bool _bStartDeflate();
+  bool _bDeflate(std::string_view sData, bool bFinish, std::string& sOut);
+
+  struct SStream;
+  std::unique_ptr<SStream> m_pStream;
 
   bool m_bWholeInflation = true;
   int m_nLevel = 6;

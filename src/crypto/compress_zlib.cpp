@@ -56,6 +56,32 @@ std::string sHeaderFault(std::string_view s) {
 }
 }  // namespace
 
+// A stream under way: the data gathered so far, or zlib's deflate state once
+// the data are known to be too large to gather.
+// zlib runs raw: the wrapping is written here, with the Adler-32 taken by
+// libdeflate, several times faster than zlib's own (as for inflation).
+struct CCompressor::SStream {
+  bool bOpen = false;
+  bool bZlib = false;
+  bool bHeaderDue = false;
+  std::uint32_t nAdler = 1;
+  std::string sGathered;
+  z_stream zs{};
+  std::unique_ptr<char[]> pOut;
+
+  void End() {
+    if (bZlib) deflateEnd(&zs);
+    bZlib = false;
+    bOpen = false;
+    std::string().swap(sGathered);
+    pOut.reset();
+  }
+};
+
+CCompressor::CCompressor() : m_pStream(std::make_unique<SStream>()) {}
+
+CCompressor::~CCompressor() { m_pStream->End(); }
+
 bool CCompressor::bCompress(std::string_view sData, std::string& sOut) {
   BeginCall();
   sOut.clear();
@@ -71,6 +97,118 @@ bool CCompressor::bCompress(std::string_view sData, std::string& sOut) {
   if (n == 0) return Fail("compression zlib impossible");
   sOut.assign(pBuffer.get(), n);
   return true;
+}
+
+bool CCompressor::bBeginStream(std::uint64_t nExpectedSize) {
+  BeginCall();
+  m_pStream->End();
+  m_pStream->bOpen = true;
+  if (nExpectedSize > kGatherLimit) return _bStartDeflate();
+  // Room for some growth (a text that becomes UTF-8) without a copy; pages
+  // never written do not become resident.
+  if (nExpectedSize) m_pStream->sGathered.reserve(std::min(nExpectedSize + nExpectedSize / 4, kGatherLimit));
+  return true;
+}
+
+namespace {
+// The two header bytes zlib writes for a level (RFC 1950: 32K window, the
+// level class in FLEVEL, a multiple of 31).
+std::string sZlibHeader(int nLevel) {
+  unsigned nLevelClass = nLevel < 2 ? 0 : nLevel < 6 ? 1 : nLevel == 6 ? 2 : 3;
+  unsigned nHeader = (Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8 | nLevelClass << 6;
+  nHeader += 31 - nHeader % 31;
+  return {static_cast<char>(nHeader >> 8), static_cast<char>(nHeader & 0xff)};
+}
+
+// zlib takes levels 1..9, and its streaming deflate is about twice as slow as
+// libdeflate at the same level: one level lower keeps a large upload near the
+// one-shot cost (100 MB of payment XML: 0.58 s instead of 0.73 s) for about 5%
+// more output. libdeflate's higher levels are zlib's best.
+int nStreamLevel(int nLevel) { return std::clamp(nLevel - 1, 1, 9); }
+}  // namespace
+
+bool CCompressor::_bStartDeflate() {
+  SStream& st = *m_pStream;
+  st.zs = z_stream{};
+  if (deflateInit2(&st.zs, nStreamLevel(m_nLevel), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    st.End();
+    return Fail("compresseur zlib indisponible (mémoire)");
+  }
+  st.bZlib = true;
+  st.bHeaderDue = true;
+  st.nAdler = 1;
+  st.pOut.reset(new char[kChunk]);
+  return true;
+}
+
+// Runs deflate over sData (all of it: zlib keeps what it cannot yet emit)
+// and appends what comes out to sOut.
+bool CCompressor::_bDeflate(std::string_view sData, bool bFinish, std::string& sOut) {
+  SStream& st = *m_pStream;
+  if (st.bHeaderDue) {
+    sOut += sZlibHeader(nStreamLevel(m_nLevel));
+    st.bHeaderDue = false;
+  }
+  // libdeflate starts over on a null buffer: nothing to add is left out.
+  if (!sData.empty()) st.nAdler = libdeflate_adler32(st.nAdler, sData.data(), sData.size());
+  std::size_t nLeft = sData.size();
+  st.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sData.data()));
+  for (;;) {
+    // avail_in is 32 bits wide: at most 1 GiB at a time.
+    if (st.zs.avail_in == 0 && nLeft) {
+      st.zs.avail_in = static_cast<uInt>(std::min<std::size_t>(nLeft, 1u << 30));
+      nLeft -= st.zs.avail_in;
+    }
+    const bool bLastInput = nLeft == 0;
+    st.zs.next_out = reinterpret_cast<Bytef*>(st.pOut.get());
+    st.zs.avail_out = kChunk;
+    int rc = deflate(&st.zs, bFinish && bLastInput ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_ERROR) {
+      st.End();
+      return Fail("compression zlib impossible");
+    }
+    sOut.append(st.pOut.get(), kChunk - st.zs.avail_out);
+    if (rc == Z_STREAM_END) {
+      for (int nShift = 24; nShift >= 0; nShift -= 8) sOut += static_cast<char>(st.nAdler >> nShift & 0xff);
+      return true;
+    }
+    // Without Z_FINISH, a full output buffer may hide more output.
+    if (!bFinish && bLastInput && st.zs.avail_in == 0 && st.zs.avail_out != 0) return true;
+  }
+}
+
+bool CCompressor::bAppendStream(std::string_view sData, std::string& sOut) {
+  BeginCall();
+  SStream& st = *m_pStream;
+  if (!st.bOpen) return Fail("compression zlib: flux non commencé");
+  if (!st.bZlib && st.sGathered.size() + sData.size() <= kGatherLimit) {
+    st.sGathered.append(sData);
+    return true;
+  }
+  if (!st.bZlib) {
+    // Too large to gather after all: what was gathered goes first.
+    if (!_bStartDeflate()) return false;
+    std::string sGathered;
+    sGathered.swap(st.sGathered);
+    if (!_bDeflate(sGathered, false, sOut)) return false;
+  }
+  return _bDeflate(sData, false, sOut);
+}
+
+bool CCompressor::bFinishStream(std::string& sOut) {
+  BeginCall();
+  SStream& st = *m_pStream;
+  if (!st.bOpen) return Fail("compression zlib: flux non commencé");
+  if (st.bZlib) {
+    bool bOk = _bDeflate({}, true, sOut);
+    st.End();
+    return bOk;
+  }
+  std::string sCompressed;
+  bool bOk = bCompress(st.sGathered, sCompressed);
+  st.End();
+  if (bOk) sOut.append(sCompressed);
+  return bOk;
 }
 
 bool CCompressor::bCompressToBase64(std::string_view sData, std::string& sBase64) {

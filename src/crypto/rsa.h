@@ -27,6 +27,11 @@ class CRsa : public CCryptoObject {
   // Signature of SHA-256(sData) with the private key: raw bytes or base64.
   bool bSignSha256(std::string_view sData, std::string& sSignature);
   bool bSignSha256Base64(std::string_view sData, std::string& sBase64);
+  // The same signature from a SHA-256 digest taken elsewhere (32 raw bytes),
+  // for data hashed piece by piece; PKCS#1 v1.5 is deterministic, so both
+  // ways give the same bytes.
+  bool bSignSha256Digest(std::string_view sDigest, std::string& sSignature);
+  bool bSignSha256DigestBase64(std::string_view sDigest, std::string& sBase64);
   // True only when sSignature is a valid signature of SHA-256(sData); a
   // mismatch leaves a last error like any other failure.
   bool bVerifySha256(std::string_view sData, std::string_view sSignature);

@@ -9,6 +9,7 @@ namespace NCrypto {
 namespace {
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+constexpr std::size_t kSha256Bytes = 32;
 
 // Runs one PKCS#1 v1.5 encryption or decryption.
 bool Crypt(EVP_PKEY* pKey, bool bEncrypt, std::string_view sIn, std::string& sOut) {
@@ -112,6 +113,38 @@ bool CRsa::bSignSha256Base64(std::string_view sData, std::string& sBase64) {
   std::string s;
   sBase64.clear();
   if (!bSignSha256(sData, s)) return false;
+  sBase64 = sBase64Encode(s);
+  return true;
+}
+
+bool CRsa::bSignSha256Digest(std::string_view sDigest, std::string& sSignature) {
+  BeginCall();
+  sSignature.clear();
+  if (!m_pPrivate) return Fail("aucune clé privée RSA");
+  if (sDigest.size() != kSha256Bytes)
+    return Fail("empreinte SHA-256 de " + std::to_string(sDigest.size()) + " octets (32 attendus)");
+  PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, m_pPrivate->pKey, nullptr), &EVP_PKEY_CTX_free);
+  const auto* pDigest = reinterpret_cast<const unsigned char*>(sDigest.data());
+  std::size_t n = 0;
+  if (!ctx || EVP_PKEY_sign_init(ctx.get()) <= 0 ||
+      EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0 ||
+      EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) <= 0 ||
+      EVP_PKEY_sign(ctx.get(), nullptr, &n, pDigest, sDigest.size()) <= 0)
+    return Fail("signature RSA impossible");
+  sSignature.resize(n);
+  if (EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char*>(sSignature.data()), &n, pDigest,
+                    sDigest.size()) <= 0) {
+    sSignature.clear();
+    return Fail("signature RSA impossible");
+  }
+  sSignature.resize(n);
+  return true;
+}
+
+bool CRsa::bSignSha256DigestBase64(std::string_view sDigest, std::string& sBase64) {
+  std::string s;
+  sBase64.clear();
+  if (!bSignSha256Digest(sDigest, s)) return false;
   sBase64 = sBase64Encode(s);
   return true;
 }

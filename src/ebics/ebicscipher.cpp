@@ -7,7 +7,9 @@
 #include "crypto/rsa.h"
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicserrors.h"
+#include "ebics/ebicsorderblocks.h"
 #include "ebics/ebicsresponse.h"
+#include "ebics/ebicssigneddigest.h"
 #include "hostbridge/hostbridge.h"
 #include "hostbridge/settingnames.h"
 
@@ -37,15 +39,11 @@ std::uint64_t CEBICS::nMaxOrderData() const {
   return n ? n : NCrypto::CCompressor::kDefaultMaxOutput;
 }
 
-bool CEBICS::_bDeflateEncodeOrderData(const std::string& sKey, const std::string& sData,
-                                      std::string* pTransactionKey, std::string& sOut,
-                                      CHostVariant& vResult) {
-  sOut.clear();
+bool CEBICS::_bBankEncryptionKey(NCrypto::CRsa& rsa, CHostVariant& vResult) {
   if (!m_bankEnc.bLoaded()) {
     vResult.SetError(kErrEbics, NHostBridge::sMessageText(kMsgNoBankEncryptionKey));
     return false;
   }
-  NCrypto::CRsa rsa;
   if (m_bankEnc.pCertificate) {
     if (!rsa.bUseCertificate(*m_bankEnc.pCertificate, false)) {
       SetToolkitError(vResult, kMsgUnexpected, rsa.sLastError(), kFnEncode, 2984);
@@ -55,6 +53,15 @@ bool CEBICS::_bDeflateEncodeOrderData(const std::string& sKey, const std::string
     SetToolkitError(vResult, kMsgUnexpected, rsa.sLastError(), kFnEncode, 2992);
     return false;
   }
+  return true;
+}
+
+bool CEBICS::_bDeflateEncodeOrderData(const std::string& sKey, const std::string& sData,
+                                      std::string* pTransactionKey, std::string& sOut,
+                                      CHostVariant& vResult) {
+  sOut.clear();
+  NCrypto::CRsa rsa;
+  if (!_bBankEncryptionKey(rsa, vResult)) return false;
   if (pTransactionKey) {
     std::string sCipher;
     if (!rsa.bEncrypt(sKey, sCipher)) {
@@ -69,12 +76,46 @@ bool CEBICS::_bDeflateEncodeOrderData(const std::string& sKey, const std::string
     SetToolkitError(vResult, kMsgUnexpected, zip.sLastError(), kFnEncode, 3021);
     return false;
   }
+  return _bEncryptCompressed(sKey, sCompressed, sOut, vResult);
+}
+
+bool CEBICS::_bDigestAndCompress(COrderDataBlocks& data, bool bCompress, std::string& sSignedDigest,
+                                 std::string& sCompressed, CHostVariant& vResult) {
+  sSignedDigest.clear();
+  sCompressed.clear();
+  CSignedBytesDigest digest;
+  NCrypto::CCompressor zip;
+  bool bOk = !bCompress || zip.bBeginStream(data.nSourceSize());
+  std::string_view sBlock;
+  data.Rewind();
+  while (bOk && data.bNext(sBlock)) {
+    digest.Update(sBlock);
+    bOk = !bCompress || zip.bAppendStream(sBlock, sCompressed);
+  }
+  if (bOk && bCompress) bOk = zip.bFinishStream(sCompressed);
+  if (!bOk) {
+    std::string().swap(sCompressed);
+    SetToolkitError(vResult, kMsgUnexpected, zip.sLastError(), kFnEncode, 3021);
+    return false;
+  }
+  sSignedDigest = digest.sFinal();
+  return true;
+}
+
+// The compressed bytes go once encrypted: of the three forms of a large
+// upload, at most two are held at once.
+bool CEBICS::_bEncryptCompressed(const std::string& sKey, std::string& sCompressed, std::string& sOut,
+                                 CHostVariant& vResult) {
+  sOut.clear();
   NCrypto::CAes aes;
-  if (!aes.bSetKey(sKey, static_cast<unsigned>(8 * sKey.size())) ||
-      !aes.bEncryptToBase64(sCompressed, sOut)) {
+  std::string sCipher;
+  bool bOk = aes.bSetKey(sKey, static_cast<unsigned>(8 * sKey.size())) && aes.bEncrypt(sCompressed, sCipher);
+  std::string().swap(sCompressed);
+  if (!bOk) {
     SetToolkitError(vResult, kMsgUnexpected, aes.sLastError(), kFnEncode, 3038);
     return false;
   }
+  sOut = NCrypto::sBase64Encode(sCipher);
   return true;
 }
 

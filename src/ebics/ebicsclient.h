@@ -22,7 +22,13 @@
 #include "webservice/hostinterfaces.h"
 #include "xml/xmldocument.h"
 
+namespace NCrypto {
+class CRsa;
+}
+
 namespace NEbics {
+
+class COrderDataBlocks;
 
 // A loaded key: a certificate (flag set) or a bare RSA public key.
 struct SKeyPair {
@@ -155,6 +161,7 @@ class CEBICS final : public IEBICS {
                                  CHostVariant& vResult);
   // The A005 signature of order data (CR, LF and Ctrl-Z left out of the hash), base64.
   std::string _sSignData(const std::string& sData, CHostVariant& vResult);
+  // The H005 DataDigest: base64 of the hash the A005 signature covers.
   std::string sDataDigest(const std::string& sOrderData) const;
   // Test seam: the time written into Timestamp and TimeStamp ("" = now).
   void SetFixedTimestampForTesting(std::string s) { m_sFixedTimestamp = std::move(s); }
@@ -194,10 +201,20 @@ class CEBICS final : public IEBICS {
   void AddRootAttributes(NXml::CXmlDocument& doc, const char* pszRoot, const char* pszSchemaStem);
   std::string sTimestamp() const;
   bool __bAddX509Data(NXml::CXmlDocument& doc, const SKeyPair& key, int nSelection, CHostVariant& vResult);
+  std::string sUserSignatureDocument(const std::string& sSignature, const std::string& sUserId);
+  // The signature certificate's private key in rsa; then the A005 signature
+  // of a hash taken over the order data block by block.
+  bool _bSigningKey(NCrypto::CRsa& rsa, CHostVariant& vResult);
+  std::string _sSignDigest(NCrypto::CRsa& rsa, const std::string& sSignedDigest, CHostVariant& vResult);
 
   // Cipher and signatures (ebicscipher.cpp, ebicssignature.cpp).
   bool _bDeflateEncodeOrderData(const std::string& sKey, const std::string& sData,
                                 std::string* pTransactionKey, std::string& sOut, CHostVariant& vResult);
+  // The bank's E002 key in rsa (an error when the bank has none).
+  bool _bBankEncryptionKey(NCrypto::CRsa& rsa, CHostVariant& vResult);
+  // AES of compressed order data, base64; sCompressed is emptied on the way.
+  bool _bEncryptCompressed(const std::string& sKey, std::string& sCompressed, std::string& sOut,
+                           CHostVariant& vResult);
   bool _bDecodeInflateOrderData(const std::string& sTransactionKey, const std::string& sOrderData,
                                 std::string& sOut, CHostVariant& vResult);
   bool _bGetOrderData(NXml::CXmlDocument& response, const SResponseView& view, const std::string& sOrderData,
@@ -237,7 +254,11 @@ class CEBICS final : public IEBICS {
   bool _bUpload(SUpload& up, CHostVariant& vResult);
   bool _bUploadSegments(const std::string& sOrderData, std::size_t nCount, const std::string& sTransactionId,
                         CHostVariant& vResult);
-  bool bFulUpload(const char* pszFileFormat, const char* pszCountryCode, std::string sData,
+  // One pass over the order data: the hash the signature covers and, unless
+  // bCompress is false, the compressed bytes.
+  bool _bDigestAndCompress(COrderDataBlocks& data, bool bCompress, std::string& sSignedDigest,
+                           std::string& sCompressed, CHostVariant& vResult);
+  bool bFulUpload(const char* pszFileFormat, const char* pszCountryCode, COrderDataBlocks& data,
                   const char* pszOrderType, CHostVariant& vResult);
   // H003 numbers its orders (ebicsorderid.cpp): the next OrderID of this
   // host and partner, kept in a file beside the bank keys.

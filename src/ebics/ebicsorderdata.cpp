@@ -1,8 +1,6 @@
 // Order data documents the client sends (SignaturePubKeyOrderData,
 // HIARequestOrderData, UserSignatureData), their key information, and the
 // A005 order signature with its H005 DataDigest.
-#include <cstring>
-
 #include "crypto/base64.h"
 #include "crypto/digest.h"
 #include "crypto/rsa.h"
@@ -10,6 +8,7 @@
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicsdocbuild.h"
 #include "ebics/ebicserrors.h"
+#include "ebics/ebicssigneddigest.h"
 
 namespace NEbics {
 namespace {
@@ -21,41 +20,6 @@ constexpr const char* kFnSignData = "CEBICS::_sSignData";
 
 constexpr int kSelectX509Data = 1;
 constexpr int kSelectPubKeyValue = 2;
-
-// The bytes the A005 hash covers: EBICS leaves CR, LF and Ctrl-Z out, so that
-// line-end conversions on the way do not break the signature. Prepared pain
-// files hold none, and are then hashed where they lie.
-bool bIsUnsignedByte(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
-
-bool bHasUnsignedBytes(std::string_view s) {
-  return std::memchr(s.data(), '\r', s.size()) || std::memchr(s.data(), '\n', s.size()) ||
-         std::memchr(s.data(), '\x1a', s.size());
-}
-
-std::string sSignedBytes(std::string_view sData) {
-  std::string s(sData);
-  std::erase_if(s, bIsUnsignedByte);
-  return s;
-}
-
-// SHA-256 of the signed bytes, gathered through a small buffer rather than a
-// copy of the whole data.
-std::string sSignedBytesSha256(std::string_view sData) {
-  if (!bHasUnsignedBytes(sData)) return NCrypto::sSha256(sData);
-  NCrypto::CSha256 sha;
-  char buf[64 * 1024];
-  std::size_t nBuf = 0;
-  for (char c : sData) {
-    if (bIsUnsignedByte(c)) continue;
-    buf[nBuf++] = c;
-    if (nBuf == sizeof buf) {
-      sha.Update(std::string_view(buf, nBuf));
-      nBuf = 0;
-    }
-  }
-  sha.Update(std::string_view(buf, nBuf));
-  return sha.sFinal();
-}
 
 void SetOrderDataRootAttributes(CXmlDocument& doc, const std::string& sNs, const std::string& sSchemaFile) {
   std::uint32_t iRoot = doc.nGetMainPos();
@@ -153,7 +117,10 @@ std::string CEBICS::sHIARequestOrderData(bool bCertificate, CHostVariant& vResul
 std::string CEBICS::sUserSignatureData(const std::string& sOrderData, const std::string& sUserId,
                                        CHostVariant& vResult) {
   std::string sSignature = _sSignData(sOrderData, vResult);
-  if (sSignature.empty()) return "";
+  return sSignature.empty() ? "" : sUserSignatureDocument(sSignature, sUserId);
+}
+
+std::string CEBICS::sUserSignatureDocument(const std::string& sSignature, const std::string& sUserId) {
   CXmlDocument doc;
   StartDocument(doc, false);
   doc.AddElement("UserSignatureData");
@@ -167,23 +134,34 @@ std::string CEBICS::sUserSignatureData(const std::string& sOrderData, const std:
   return sDocumentUtf8(doc);
 }
 
-std::string CEBICS::_sSignData(const std::string& sData, CHostVariant& vResult) {
+bool CEBICS::_bSigningKey(NCrypto::CRsa& rsa, CHostVariant& vResult) {
   NCrypto::CCertificate* pCert = __pLoadCertSignature(vResult);
-  if (!pCert) return "";
-  NCrypto::CRsa rsa;
+  if (!pCert) return false;
+  if (!rsa.bUseCertificate(*pCert, true)) {
+    SetToolkitError(vResult, kMsgBadSignatureKey, rsa.sLastError(), kFnSignData, 2615);
+    return false;
+  }
+  return true;
+}
+
+std::string CEBICS::_sSignDigest(NCrypto::CRsa& rsa, const std::string& sSignedDigest,
+                                 CHostVariant& vResult) {
   std::string sSignature;
-  bool bOk = rsa.bUseCertificate(*pCert, true) &&
-             (bHasUnsignedBytes(sData) ? rsa.bSignSha256Base64(sSignedBytes(sData), sSignature)
-                                       : rsa.bSignSha256Base64(sData, sSignature));
-  if (!bOk) {
+  if (!rsa.bSignSha256DigestBase64(sSignedDigest, sSignature)) {
     SetToolkitError(vResult, kMsgBadSignatureKey, rsa.sLastError(), kFnSignData, 2615);
     return "";
   }
   return sSignature;
 }
 
+std::string CEBICS::_sSignData(const std::string& sData, CHostVariant& vResult) {
+  NCrypto::CRsa rsa;
+  if (!_bSigningKey(rsa, vResult)) return "";
+  return _sSignDigest(rsa, CSignedBytesDigest::sOf(sData), vResult);
+}
+
 std::string CEBICS::sDataDigest(const std::string& sOrderData) const {
-  return NCrypto::sBase64Encode(sSignedBytesSha256(sOrderData));
+  return NCrypto::sBase64Encode(CSignedBytesDigest::sOf(sOrderData));
 }
 
 }  // namespace NEbics

@@ -8,11 +8,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
 
+#include "crypto/base64.h"
 #include "crypto/random.h"
+#include "crypto/rsa.h"
 #include "ebics/ebicsclient.h"
 #include "ebics/ebicsdocbuild.h"
 #include "ebics/ebicserrors.h"
+#include "ebics/ebicsorderblocks.h"
 #include "ebics/ebicsresponse.h"
 #include "foundation/codepage.h"
 #include "foundation/textutil.h"
@@ -35,57 +39,42 @@ bool bStartsWithNoCase(const std::string& s, const char* pszPrefix) {
          NText::EqualsNoCase(std::string_view(s).substr(0, sPrefix.size()), sPrefix);
 }
 
-constexpr std::string_view kPainDropped = "\r\n\t";
+using EPreparation = COrderDataBlocks::EPreparation;
 
-// pain.* files travel in UTF-8 on one line: the bank's parser and the
-// signature see the same bytes whatever line ends the host used. The host's
-// text is read in place, as it may be a file of some hundred megabytes.
-std::string sPreparedOrderData(const char* pszData, bool bPain) {
-  std::string_view sData = pszData ? pszData : "";
-  if (!bPain) return std::string(sData);
-  return NText::AnsiToUtf8Dropping(sData, kPainDropped);
-}
-
-// Bytes handed over with their length go as they are: a pain file in UTF-8
-// only loses its line ends, and anything else (a ZIP container, a file in
-// another code page) is not touched.
-std::string sPreparedOrderBytes(std::string sData, bool bPain) {
-  if (!bPain || sData.find('\0') != std::string::npos || !NText::IsValidUtf8(sData)) return sData;
-  std::erase_if(sData, [](char c) { return kPainDropped.find(c) != std::string_view::npos; });
-  return sData;
-}
-
-// The data of an upload as bytes: a byte buffer, a file value (read when not
-// loaded yet) or a text with its length.
-bool bUploadBytes(const CHostVariant* pData, std::string& sOut, CHostVariant& vResult) {
-  sOut.clear();
+// The data of an upload as bytes: a byte buffer (read where the host keeps
+// it), a file value (read when not loaded yet) or a text with its length.
+// Pain files in UTF-8 go on one line.
+bool bUploadBytes(const CHostVariant* pData, bool bPain, COrderDataBlocks& data, CHostVariant& vResult) {
   if (!pData || pData->bIsEmpty()) {
     SetMessageError(vResult, kMsgNoUploadData);
     return false;
   }
   if (pData->bIsBytes() || (pData->bIsFile() && pData->bFileLoaded())) {
-    sOut.assign(pData->abBytes().begin(), pData->abBytes().end());
+    const std::vector<std::uint8_t>& ab = pData->abBytes();
+    data.SetView(std::string_view(reinterpret_cast<const char*>(ab.data()), ab.size()), EPreparation::kAsIs);
   } else if (pData->bIsFile()) {
     std::ifstream in(pData->sFileName(), std::ios::binary);
     if (!in) {
       SetMessageError(vResult, kMsgFileError, pData->sFileName(), std::strerror(errno));
       return false;
     }
-    sOut.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string sOwned(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) {
       SetMessageError(vResult, kMsgFileError, pData->sFileName(), std::strerror(errno));
       return false;
     }
+    data.SetOwned(std::move(sOwned), EPreparation::kAsIs);
   } else if (pData->bIsTextForm()) {
-    sOut = pData->sText();
+    data.SetOwned(pData->sText(), EPreparation::kAsIs);
   } else {
     SetMessageError(vResult, kMsgUploadDataForm);
     return false;
   }
-  if (sOut.empty()) {
+  if (data.nSourceSize() == 0) {
     SetMessageError(vResult, kMsgNoUploadData);
     return false;
   }
+  if (bPain) data.SetPreparation(COrderDataBlocks::ePainBytes(data.sSource()));
   return true;
 }
 
@@ -109,7 +98,7 @@ struct CEBICS::SUpload {
   std::string sOrderType, sAttribute;
   // At the OrderDetails position; false (with the error) when they cannot be added.
   std::function<bool(CXmlDocument&, CHostVariant&)> addParams;
-  std::string sOrderData;  // the data signed (and sent unless bSignatureOnly)
+  COrderDataBlocks data;  // the data signed (and sent unless bSignatureOnly)
   std::string sSignerUserId;
   bool bSignatureOnly = false;  // SPR: no OrderData, no segments
   bool bFixedOneSegment = false;
@@ -117,13 +106,20 @@ struct CEBICS::SUpload {
 
 bool CEBICS::_bUpload(SUpload& up, CHostVariant& vResult) {
   m_sLastWarning.clear();
-  std::string sUserSignature = sUserSignatureData(up.sOrderData, up.sSignerUserId, vResult);
-  if (sUserSignature.empty()) return false;
+  // Both keys are checked before the pass over the data, however long.
+  NCrypto::CRsa signer, bankCheck;
+  if (!_bSigningKey(signer, vResult) || !_bBankEncryptionKey(bankCheck, vResult)) return false;
+  std::string sSignedDigest, sCompressed;
+  if (!_bDigestAndCompress(up.data, !up.bSignatureOnly, sSignedDigest, sCompressed, vResult)) return false;
+  // Only the compressed form is needed from here on.
+  up.data.Release();
+  std::string sSignature = _sSignDigest(signer, sSignedDigest, vResult);
+  if (sSignature.empty()) return false;
+  std::string sUserSignature = sUserSignatureDocument(sSignature, up.sSignerUserId);
   std::string sKey = NCrypto::sRandom16();
   std::string sTransactionKey, sSignatureData, sOrderData;
-  bool bOk =
-      _bDeflateEncodeOrderData(sKey, sUserSignature, &sTransactionKey, sSignatureData, vResult) &&
-      (up.bSignatureOnly || _bDeflateEncodeOrderData(sKey, up.sOrderData, nullptr, sOrderData, vResult));
+  bool bOk = _bDeflateEncodeOrderData(sKey, sUserSignature, &sTransactionKey, sSignatureData, vResult) &&
+             (up.bSignatureOnly || _bEncryptCompressed(sKey, sCompressed, sOrderData, vResult));
   std::fill(sKey.begin(), sKey.end(), '\0');
   if (!bOk) return false;
   std::size_t nCount = up.bSignatureOnly     ? 0
@@ -148,11 +144,9 @@ bool CEBICS::_bUpload(SUpload& up, CHostVariant& vResult) {
   Child(request, "SignatureData", sSignatureData);
   request.SetAttribute(request.nGetChildPos(), "authenticate", "true");
   if (bVersionAtLeastH005()) {
-    Child(request, "DataDigest", sDataDigest(up.sOrderData));
+    Child(request, "DataDigest", NCrypto::sBase64Encode(sSignedDigest));
     request.SetAttribute(request.nGetChildPos(), "SignatureVersion", "A005");
   }
-  // Only the encrypted form travels from here on.
-  std::string().swap(up.sOrderData);
   CXmlDocument response;
   SResponseView view;
   long nCode = 0;
@@ -205,27 +199,31 @@ bool CEBICS::bExecute_FUL(const char* pszFileFormat, const char* pszCountryCode,
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
   bool bPain = bStartsWithNoCase(sText(pszFileFormat), "pain.");
-  return bFulUpload(pszFileFormat, pszCountryCode, sPreparedOrderData(pszData, bPain), pszOrderType, vResult);
+  // pain.* files travel in UTF-8 on one line: the bank's parser and the
+  // signature see the same bytes whatever line ends the host used. The
+  // host's text is read where it lies, as it may be a file of some hundred
+  // megabytes.
+  COrderDataBlocks data;
+  data.SetView(pszData ? pszData : "", bPain ? EPreparation::kPainFromAnsi : EPreparation::kAsIs);
+  return bFulUpload(pszFileFormat, pszCountryCode, data, pszOrderType, vResult);
 }
 
 bool CEBICS::bExecute_FULData(const char* pszFileFormat, const char* pszCountryCode,
                               const CHostVariant* pData, const char* pszOrderType, CHostVariant* pResult) {
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
-  std::string sData;
-  if (!bUploadBytes(pData, sData, vResult)) return false;
-  bool bPain = bStartsWithNoCase(sText(pszFileFormat), "pain.");
-  return bFulUpload(pszFileFormat, pszCountryCode, sPreparedOrderBytes(std::move(sData), bPain), pszOrderType,
-                    vResult);
+  COrderDataBlocks data;
+  if (!bUploadBytes(pData, bStartsWithNoCase(sText(pszFileFormat), "pain."), data, vResult)) return false;
+  return bFulUpload(pszFileFormat, pszCountryCode, data, pszOrderType, vResult);
 }
 
-bool CEBICS::bFulUpload(const char* pszFileFormat, const char* pszCountryCode, std::string sData,
+bool CEBICS::bFulUpload(const char* pszFileFormat, const char* pszCountryCode, COrderDataBlocks& data,
                         const char* pszOrderType, CHostVariant& vResult) {
   if (bVersionAtLeastH005()) {
     vResult.SetError(kErrEbics, NHostBridge::sMessageText(kMsgFulNeedsBtu));
     return false;
   }
-  if (sData.empty()) {
+  if (data.bPreparedEmpty()) {
     SetMessageError(vResult, kMsgNoUploadData);
     return false;
   }
@@ -235,7 +233,7 @@ bool CEBICS::bFulUpload(const char* pszFileFormat, const char* pszCountryCode, s
   SUpload up;
   up.sOrderType = sText(pszOrderType).empty() ? "FUL" : sText(pszOrderType);
   up.sAttribute = "OZHNN";
-  up.sOrderData = std::move(sData);
+  up.data = std::move(data);
   up.sSignerUserId = m_sUserId;
   up.addParams = [&](CXmlDocument& doc, CHostVariant&) {
     Enter(doc, "FULOrderParams");
@@ -253,7 +251,7 @@ bool CEBICS::bExecute_Upload(const char* pszOrderType, const char* pszOrderAttri
   CHostVariant vLocal;
   CHostVariant& vResult = pResult ? *pResult : vLocal;
   SUpload up;
-  if (!bUploadBytes(pData, up.sOrderData, vResult)) return false;
+  if (!bUploadBytes(pData, false, up.data, vResult)) return false;
   if (!__pLoadCertSignature(vResult) || !bLoadAllKeys(vResult)) return false;
   up.sOrderType = sText(pszOrderType);
   up.sAttribute = sText(pszOrderAttribute).empty() ? "OZHNN" : sText(pszOrderAttribute);
@@ -291,12 +289,10 @@ bool CEBICS::bExecute_BTUFile(const char* pszServiceName, const char* pszScope, 
     return false;
   }
   SUpload up;
-  if (!bUploadBytes(pData, up.sOrderData, vResult)) return false;
+  if (!bUploadBytes(pData, bStartsWithNoCase(sText(pszMsgName), "pain."), up.data, vResult)) return false;
   if (!__pLoadCertSignature(vResult) || !bLoadAllKeys(vResult)) return false;
   std::string sFileName = sText(pszFileName);
   up.sOrderType = "BTU";
-  up.sOrderData =
-      sPreparedOrderBytes(std::move(up.sOrderData), bStartsWithNoCase(sText(pszMsgName), "pain."));
   up.sSignerUserId = m_sUserId;
   up.addParams = [&](CXmlDocument& doc, CHostVariant&) {
     Enter(doc, "BTUOrderParams");
@@ -331,9 +327,10 @@ bool CEBICS::bExecute_PUB(CHostVariant* pNewSignatureCertificate, bool bCertific
   SUpload up;
   up.sOrderType = "PUB";
   up.sAttribute = "OZHNN";
-  up.sOrderData = sSignaturePubKeyOrderData(*pair.pCertificate, bCertificate, vResult);
+  std::string sOrderData = sSignaturePubKeyOrderData(*pair.pCertificate, bCertificate, vResult);
   pair.Reset();
-  if (up.sOrderData.empty()) return false;
+  if (sOrderData.empty()) return false;
+  up.data.SetOwned(std::move(sOrderData), EPreparation::kAsIs);
   up.sSignerUserId = m_sUserId;
   up.bFixedOneSegment = true;
   up.addParams = [](CXmlDocument& doc, CHostVariant&) {
@@ -350,7 +347,7 @@ bool CEBICS::bExecute_SPR(const char* pszSignatureUserId, CHostVariant* pResult)
   SUpload up;
   up.sOrderType = "SPR";
   up.sAttribute = "UZHNN";
-  up.sOrderData.assign(1, ' ');  // SPR signs a single space
+  up.data.SetOwned(" ", EPreparation::kAsIs);  // SPR signs a single space
   up.sSignerUserId = sText(pszSignatureUserId);
   up.bSignatureOnly = true;
   up.addParams = [](CXmlDocument& doc, CHostVariant&) {
