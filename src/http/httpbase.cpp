@@ -36,6 +36,11 @@ std::uint32_t CHTTPBase::Fail(std::uint32_t dwCode, std::string sText) {
   return m_error.dwCode;
 }
 
+std::uint32_t CHTTPBase::HeadTooLarge() {
+  std::string sLimit = std::to_string(m_limits.nMaxHeadBytes);
+  return Fail(kErrTooLarge, NHostBridge::sMessageText(kMsgHeadTooLarge, sLimit.c_str()));
+}
+
 std::uint32_t CHTTPBase::Failed() {
   return m_error.bFailed() ? m_error.dwCode : Fail(kErrMalformed, kTextMalformed);
 }
@@ -147,7 +152,12 @@ std::uint32_t CHTTPBase::nParse(std::string&& sBytes) {
 std::uint32_t CHTTPBase::ParseMessageText() {
   const std::string_view sBytes = m_sMessageText;
   std::size_t nHeadEnd = nFindHeadEnd(sBytes.data(), sBytes.size());
-  if (nHeadEnd == std::string_view::npos) return Fail(kErrMalformed, kTextMalformed);
+  if (nHeadEnd == std::string_view::npos) {
+    // Past the limit the end of the head can no longer come in time: the
+    // head is too large, whatever it would have turned out to be.
+    if (sBytes.size() > m_limits.nMaxHeadBytes + 3) return HeadTooLarge();
+    return Fail(kErrMalformed, kTextMalformed);
+  }
   SFraming framing;
   if (std::uint32_t dw = ParseHead(sBytes, nHeadEnd, framing)) return dw;
   if (std::uint32_t dw = ParseBody(sBytes, nHeadEnd + 4, framing)) return dw;
@@ -155,10 +165,7 @@ std::uint32_t CHTTPBase::ParseMessageText() {
 }
 
 std::uint32_t CHTTPBase::ParseHead(std::string_view sBytes, std::size_t nHeadEnd, SFraming& framing) {
-  if (nHeadEnd > m_limits.nMaxHeadBytes) {
-    std::string sLimit = std::to_string(m_limits.nMaxHeadBytes);
-    return Fail(kErrTooLarge, NHostBridge::sMessageText(kMsgHeadTooLarge, sLimit.c_str()));
-  }
+  if (nHeadEnd > m_limits.nMaxHeadBytes) return HeadTooLarge();
   std::string_view sHead = sBytes.substr(0, nHeadEnd);
   std::vector<std::string> aLines = SplitHeadLines(sHead, 1);
   if (aLines.empty()) return Fail(kErrMalformed, kTextMalformed);

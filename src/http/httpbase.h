@@ -126,6 +126,7 @@ class CHTTPBase {
  protected:
   std::uint32_t Fail(std::uint32_t dwCode, std::string sText);
   std::uint32_t Failed();  // the code already in the record
+  std::uint32_t HeadTooLarge();
   // The "Cookie" header value this message carries when written.
   virtual std::string sCookieHeader() const { return m_cookies.sAllCookies(); }
   // The body to write when the message holds none (a form request's pairs).

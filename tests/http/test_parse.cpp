@@ -55,6 +55,9 @@ TEST(HttpParse, MalformedMessages) {
       {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nabcde\r\n0\r\n\r\n",
        kErrMalformed},
       {"length beyond the cap", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", kErrTooLarge},
+      {"head beyond the cap, cut", "HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'a'), kErrTooLarge},
+      {"head beyond the cap, whole", "HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
+       kErrTooLarge},
   };
   for (const auto& c : kCases) {
     CHTTPAnswer answer;

@@ -119,6 +119,10 @@ TEST_F(Faults, GarbageHugeLengthsAndFloods) {
     EXPECT_FALSE(Send(peer)) << c.pszName;
     EXPECT_NE(transport.dwGetError(), 0u) << c.pszName;
     EXPECT_FALSE(transport.sGetError().empty()) << c.pszName;
+    if (std::string_view(c.pszName) == "endless head") {
+      EXPECT_EQ(transport.dwGetError(), kErrTooLarge);
+      EXPECT_EQ(transport.sGetError(), NHostBridge::sMessageText(kMsgHeadTooLarge, "65536"));
+    }
   }
 }
 
