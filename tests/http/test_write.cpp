@@ -221,3 +221,45 @@ TEST(HttpWrite, ChunkedAnswerWrittenBackReadsBack) {
   ASSERT_EQ(again.nParse(s), 0u) << s;
   EXPECT_EQ(again.vContent().sText(), "Wikipedia");
 }
+
+// The fields of a form go out once, in the body, however often the request
+// is written: read from the wire, or sent again after a redirect gave it a
+// query of its own.
+TEST(HttpWrite, FormFieldsGoOutOnceOnEveryWrite) {
+  CHTTPRequest parsed;
+  ASSERT_EQ(
+      parsed.nParse("POST /cb?code=1 HTTP/1.1\r\nHost: h\r\n"
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nf=2&g=3"),
+      0u);
+  ASSERT_NE(parsed.pQueryValue("f"), nullptr);  // the reader sees the fields among the parameters
+  std::string s = Write(parsed);
+  EXPECT_EQ(s.rfind("POST /cb?code=1 HTTP/1.1\r\n", 0), 0u) << s;
+  EXPECT_EQ(s.substr(s.size() - 11), "\r\n\r\nf=2&g=3") << s;
+  EXPECT_EQ(Write(parsed), s);
+
+  CHTTPRequest form(kMimeFormUrlEncoded, kMethodPost);
+  ASSERT_TRUE(form.bSetTarget("http://h/token?api=2"));
+  form.AddQueryParameter("grant", "a b");
+  s = Write(form);
+  EXPECT_EQ(s.rfind("POST /token?api=2 HTTP/1.1\r\n", 0), 0u) << s;
+  EXPECT_EQ(s.substr(s.size() - 15), "\r\n\r\ngrant=a%20b") << s;
+  EXPECT_EQ(Write(form), s);
+  ASSERT_TRUE(form.bSetTarget("/next?step=3"));  // a redirect on the same server
+  s = Write(form);
+  EXPECT_EQ(s.rfind("POST /next?step=3 HTTP/1.1\r\n", 0), 0u) << s;
+  EXPECT_EQ(s.substr(s.size() - 15), "\r\n\r\ngrant=a%20b") << s;
+}
+
+// A target's query goes out with the escapes it came with; parameters added
+// one by one are encoded.
+TEST(HttpWrite, QueryOfATargetKeepsItsEscapes) {
+  CHTTPRequest request;
+  ASSERT_TRUE(request.bSetTarget("http://h/p?q=%C3%A9&r=a+b&s=~x&flag&t=%2f"));
+  EXPECT_EQ(*request.pQueryValue("q"), "\xC3\xA9");
+  EXPECT_EQ(*request.pQueryValue("r"), "a b");
+  request.AddQueryParameter("added", "\xC3\xA9");
+  EXPECT_EQ(request.sTarget(), "/p?q=%C3%A9&r=a+b&s=~x&flag&t=%2f&added=%c3%a9");
+  CHTTPRequest parsed;
+  ASSERT_EQ(parsed.nParse("GET /p?sig=a%2Bb%3D HTTP/1.1\r\n\r\n"), 0u);
+  EXPECT_EQ(Write(parsed), "GET /p?sig=a%2Bb%3D HTTP/1.1\r\n\r\n");
+}
