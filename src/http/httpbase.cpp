@@ -150,6 +150,9 @@ std::uint32_t CHTTPBase::nParse(std::string&& sBytes) {
 }
 
 std::uint32_t CHTTPBase::ParseMessageText() {
+  // The answer is the final one: interim answers before it are dropped.
+  if (m_eKind == EMessageKind::Answer)
+    if (std::size_t nInterim = nInterimAnswersLength(m_sMessageText)) m_sMessageText.erase(0, nInterim);
   const std::string_view sBytes = m_sMessageText;
   std::size_t nHeadEnd = nFindHeadEnd(sBytes.data(), sBytes.size());
   if (nHeadEnd == std::string_view::npos) {
@@ -268,7 +271,10 @@ std::uint32_t CHTTPBase::nWrite(const CHostVariant& vBody, std::string& sOut) {
 }
 
 bool CHTTPBase::PrepareWrite(const CHostVariant& vBody, std::string& sBody) {
-  if (!vBody.bIsEmpty()) m_body.vContent() = vBody;
+  if (!vBody.bIsEmpty()) {
+    m_body.vContent() = vBody;
+    m_body.SetUndoneTransferEncoding({});  // the caller's bytes go out as given
+  }
   const CHostVariant& v = m_body.vContent();
   bool bHasBody = !v.bIsEmpty() || !m_body.aParts().empty();
   if (!bHasContentType()) {

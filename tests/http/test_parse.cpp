@@ -107,6 +107,20 @@ TEST(HttpParse, AnswerUntilCloseTakesTheRest) {
   EXPECT_EQ(head.nParse("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n"), 0u);
 }
 
+// Interim answers (100 Continue, 103 Early Hints) come before the answer.
+TEST(HttpParse, InterimAnswersAreSkipped) {
+  CHTTPAnswer answer;
+  ASSERT_EQ(answer.nParse("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                          "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok"),
+            0u)
+      << answer.sError();
+  EXPECT_EQ(answer.nStatusCode(), 201);
+  EXPECT_EQ(answer.sStatusLine(), "HTTP/1.1 201 Created");
+  EXPECT_EQ(answer.vContent().sText(), "ok");
+  EXPECT_EQ(answer.pGetHeaderByName("Link"), nullptr);
+  EXPECT_EQ(CHTTPAnswer().nParse("HTTP/1.1 100 Continue\r\n\r\n"), kErrMalformed);  // no answer yet
+}
+
 TEST(HttpParse, TwoChallengeHeadersMerge) {
   CHTTPAnswer answer;
   std::string s =
