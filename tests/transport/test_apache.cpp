@@ -54,6 +54,17 @@ TEST_F(Apache, FormFieldsArriveOnceAfterChallengeAndRedirect) {
   }
 }
 
+// Apache answers "Expect: 100-continue" with an interim answer first.
+TEST_F(Apache, ContinueBeforeTheAnswer) {
+  CHTTPRequest request = Request(Main("/cgi/echo"), kMethodPost);
+  request.SetHeaderByName("Expect", "100-continue");
+  request.SetContentType(kMimeJson);
+  transport.SetRequestBody(CHostVariant(std::string("{\"a\":1}")));
+  ASSERT_TRUE(transport.bSend(request, answer)) << transport.sGetError();
+  EXPECT_EQ(answer.nStatusCode(), 200);
+  EXPECT_EQ(Echoed(answer, "BODY"), "BODY 7");
+}
+
 TEST_F(Apache, BasicFromTheSettingsAndFromAChallenge) {
   for (std::uint32_t nScheme : {NWWW::kAuthBasic, NWWW::kAuthNone}) {
     CHTTPTransport t(host.pHostObject());
