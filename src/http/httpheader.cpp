@@ -58,8 +58,13 @@ SHeaderValue ParseWithParams(int nHeaderId, std::string_view s) {
   SHeaderValue v;
   v.sText = std::string(svTrim(a[0]));
   v.nToken = nHeaderToken(nHeaderId, v.sText);
-  for (std::size_t i = 1; i < a.size(); ++i)
-    if (!svTrim(a[i]).empty()) v.aParams.push_back(MakeParam(nHeaderId, a[i]));
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    if (svTrim(a[i]).empty()) continue;
+    // A name that is not a token is no parameter: kept, it would be
+    // written back as something else.
+    SHeaderParam p = MakeParam(nHeaderId, a[i]);
+    if (bIsHeaderName(p.sName)) v.aParams.push_back(std::move(p));
+  }
   return v;
 }
 

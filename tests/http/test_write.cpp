@@ -263,3 +263,20 @@ TEST(HttpWrite, QueryOfATargetKeepsItsEscapes) {
   ASSERT_EQ(parsed.nParse("GET /p?sig=a%2Bb%3D HTTP/1.1\r\n\r\n"), 0u);
   EXPECT_EQ(Write(parsed), "GET /p?sig=a%2Bb%3D HTTP/1.1\r\n\r\n");
 }
+
+// A message read and written back writes the same bytes once read again
+// (found by fuzzing: an empty list line, a parameter name that is no token).
+TEST(HttpWrite, WritingIsStableAfterOneRead) {
+  const char* kAnswers[] = {
+      "HTTP/1.1 200 OK\r\nAccept: text/html;q=0.9, */*\r\nAccept: \r\nContent-Length: 0\r\n\r\n",
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain; bad>\"\r\nContent-Length: 2\r\n\r\nok",
+  };
+  for (const char* psz : kAnswers) {
+    CHTTPAnswer first;
+    ASSERT_EQ(first.nParse(psz), 0u) << psz;
+    std::string s = Write(first);
+    CHTTPAnswer again;
+    ASSERT_EQ(again.nParse(s), 0u) << s;
+    EXPECT_EQ(Write(again), s) << psz;
+  }
+}
