@@ -21,7 +21,14 @@ void Check(bool b) {
   if (!b) std::abort();
 }
 
+bool IsEmptyContent(const CHostVariant& v) {
+  return v.bIsEmpty() || (v.bIsBytes() ? v.abBytes().empty() : v.sText().empty());
+}
+
+// (Bytes that decode to nothing leave an empty byte string; no bytes at all
+// leave no content: both are empty.)
 bool SameContent(const CHostVariant& a, const CHostVariant& b) {
+  if (IsEmptyContent(a) || IsEmptyContent(b)) return IsEmptyContent(a) && IsEmptyContent(b);
   if (a.bIsBytes() || b.bIsBytes()) return a.bIsBytes() == b.bIsBytes() && a.abBytes() == b.abBytes();
   return a.sText() == b.sText();
 }

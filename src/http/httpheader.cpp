@@ -11,17 +11,35 @@ bool IsTChar(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-// Splits at a separator outside double quotes.
+// Whether a quoted string that opens at nOpen is closed.
+bool IsClosedQuote(std::string_view s, std::size_t nOpen) {
+  for (std::size_t i = nOpen + 1; i < s.size(); ++i) {
+    if (s[i] == '\\')
+      ++i;
+    else if (s[i] == '"')
+      return true;
+  }
+  return false;
+}
+
+// Splits at a separator outside double quotes. A quote that is never closed
+// is a character like any other: taken as an opening one, it would hide the
+// separators after it, and with them whatever a writer appends.
 std::vector<std::string_view> SplitOutsideQuotes(std::string_view s, char cSep) {
   std::vector<std::string_view> a;
   bool bQuoted = false;
+  // Once one quote is found open to the end, the later ones are literal
+  // too: no search to the end for each of them.
+  bool bRestLiteral = false;
   std::size_t nStart = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (bQuoted && c == '\\') {
       ++i;
-    } else if (c == '"') {
+    } else if (c == '"' && (bQuoted || (!bRestLiteral && IsClosedQuote(s, i)))) {
       bQuoted = !bQuoted;
+    } else if (c == '"' && !bQuoted) {
+      bRestLiteral = true;
     } else if (c == cSep && !bQuoted) {
       a.push_back(s.substr(nStart, i - nStart));
       nStart = i + 1;

@@ -265,11 +265,13 @@ TEST(HttpWrite, QueryOfATargetKeepsItsEscapes) {
 }
 
 // A message read and written back writes the same bytes once read again
-// (found by fuzzing: an empty list line, a parameter name that is no token).
+// (found by fuzzing: an empty list line, a parameter name that is no token,
+// a quote that is never closed).
 TEST(HttpWrite, WritingIsStableAfterOneRead) {
   const char* kAnswers[] = {
       "HTTP/1.1 200 OK\r\nAccept: text/html;q=0.9, */*\r\nAccept: \r\nContent-Length: 0\r\n\r\n",
       "HTTP/1.1 200 OK\r\nContent-Type: text/plain; bad>\"\r\nContent-Length: 2\r\n\r\nok",
+      "HTTP/1.1 200 OK\r\nContent-Type: text/pl\"ain; x=1\r\nContent-Length: 2\r\n\r\nok",  // never closed
   };
   for (const char* psz : kAnswers) {
     CHTTPAnswer first;
