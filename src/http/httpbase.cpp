@@ -313,15 +313,17 @@ bool CHTTPBase::PrepareWrite(const CHostVariant& vBody, std::string& sBody) {
   return true;
 }
 
+bool CHTTPBase::bWriteCookieLines(std::string& sOut) {
+  std::string sCookies = sCookieHeader();
+  return sCookies.empty() || bAppendHeaderLine(sOut, "Cookie", sCookies, m_error);
+}
+
 bool CHTTPBase::WriteHeaders(std::string& sOut) {
   const CHeaderMap& headers = m_body.Headers();
   std::string sHost = sHostLine();
   if (!sHost.empty() && !headers.pGet(kHdrHost) && !bAppendHeaderLine(sOut, "Host", sHost, m_error))
     return false;
-  if (!m_cookies.bEmpty()) {
-    std::string sCookies = sCookieHeader();
-    if (!sCookies.empty() && !bAppendHeaderLine(sOut, "Cookie", sCookies, m_error)) return false;
-  }
+  if (!m_cookies.bEmpty() && !bWriteCookieLines(sOut)) return false;
   for (const auto* pList : {&headers.aKnown(), &headers.aOther()})
     for (const CHTTPHeader& h : *pList)
       if (!bAppendHeaderLine(sOut, h.sName(), h.sWriteValue(), m_error)) return false;

@@ -266,12 +266,14 @@ TEST(HttpWrite, QueryOfATargetKeepsItsEscapes) {
 
 // A message read and written back writes the same bytes once read again
 // (found by fuzzing: an empty list line, a parameter name that is no token,
-// a quote that is never closed).
+// a quote that is never closed, cookies an answer sets).
 TEST(HttpWrite, WritingIsStableAfterOneRead) {
   const char* kAnswers[] = {
       "HTTP/1.1 200 OK\r\nAccept: text/html;q=0.9, */*\r\nAccept: \r\nContent-Length: 0\r\n\r\n",
       "HTTP/1.1 200 OK\r\nContent-Type: text/plain; bad>\"\r\nContent-Length: 2\r\n\r\nok",
       "HTTP/1.1 200 OK\r\nContent-Type: text/pl\"ain; x=1\r\nContent-Length: 2\r\n\r\nok",  // never closed
+      "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nSet-Cookie: a=1; Path=/x\r\nCookie: c=3\r\nContent-Length: "
+      "0\r\n\r\n",
   };
   for (const char* psz : kAnswers) {
     CHTTPAnswer first;
@@ -281,4 +283,17 @@ TEST(HttpWrite, WritingIsStableAfterOneRead) {
     ASSERT_EQ(again.nParse(s), 0u) << s;
     EXPECT_EQ(Write(again), s) << psz;
   }
+}
+
+// The cookies of an answer go back out as the server set them, not as the
+// "Cookie" header of a request.
+TEST(HttpWrite, AnswerCookiesAreWrittenAsSetCookie) {
+  CHTTPAnswer answer;
+  ASSERT_EQ(
+      answer.nParse("HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/x; Domain=.Example.com; Secure; HttpOnly\r\n"
+                    "Set-Cookie: b=2\r\nContent-Length: 0\r\n\r\n"),
+      0u);
+  EXPECT_EQ(
+      Write(answer),
+      "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Domain=example.com; Path=/x; Secure\r\nSet-Cookie: b=2\r\n\r\n");
 }
