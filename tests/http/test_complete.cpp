@@ -141,6 +141,12 @@ TEST(HttpComplete, LimitsStopEndlessInput) {
   CCompletenessCheck head(EMessageKind::Answer);
   head.SetLimits(limits);
   EXPECT_EQ(Check(head, sHead, sHead.size()), kCheckMalformed);
+  // Interim answers that never end count against the head's limit.
+  std::string sInterim;
+  while (sInterim.size() < 2000) sInterim += "HTTP/1.1 100 Continue\r\n\r\n";
+  CCompletenessCheck interim(EMessageKind::Answer);
+  interim.SetLimits(limits);
+  EXPECT_EQ(Check(interim, sInterim, sInterim.size()), kCheckMalformed);
   // A chunk chain that never ends.
   std::string sChunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   while (sChunks.size() < 6000) sChunks += "10\r\n0123456789abcdef\r\n";
