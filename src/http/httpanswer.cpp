@@ -46,7 +46,8 @@ bool CHTTPAnswer::bParseStartLine(std::string_view sLine) {
 bool CHTTPAnswer::bWriteCookieLines(std::string& sOut) {
   for (const SCookie& c : Cookies().aCookies()) {
     std::string sLine = c.sName + "=" + c.sValue;
-    if (!c.sDomain.empty() && !c.bHostOnly) sLine += "; Domain=" + c.sDomain;
+    // The reader drops one leading dot: written with one, the domain reads back as held.
+    if (!c.sDomain.empty() && !c.bHostOnly) sLine += "; Domain=." + c.sDomain;
     if (!c.sPath.empty()) sLine += "; Path=" + c.sPath;
     if (c.bSecure) sLine += "; Secure";
     if (!bAppendHeaderLine(sOut, "Set-Cookie", sLine, m_error)) return false;

@@ -295,5 +295,5 @@ TEST(HttpWrite, AnswerCookiesAreWrittenAsSetCookie) {
       0u);
   EXPECT_EQ(
       Write(answer),
-      "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Domain=example.com; Path=/x; Secure\r\nSet-Cookie: b=2\r\n\r\n");
+      "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Domain=.example.com; Path=/x; Secure\r\nSet-Cookie: b=2\r\n\r\n");
 }
