@@ -323,10 +323,19 @@ bool CHTTPBase::WriteHeaders(std::string& sOut) {
   std::string sHost = sHostLine();
   if (!sHost.empty() && !headers.pGet(kHdrHost) && !bAppendHeaderLine(sOut, "Host", sHost, m_error))
     return false;
-  if (!m_cookies.bEmpty() && !bWriteCookieLines(sOut)) return false;
+  // A request carries one Cookie line (RFC 6265 5.4): the jar's cookies
+  // join a Cookie header of the message, where that header stands.
+  const CHTTPHeader* pCookie = m_eKind == EMessageKind::Request ? headers.pGet(kHdrCookie) : nullptr;
+  if (!m_cookies.bEmpty() && !pCookie && !bWriteCookieLines(sOut)) return false;
   for (const auto* pList : {&headers.aKnown(), &headers.aOther()})
-    for (const CHTTPHeader& h : *pList)
-      if (!bAppendHeaderLine(sOut, h.sName(), h.sWriteValue(), m_error)) return false;
+    for (const CHTTPHeader& h : *pList) {
+      std::string sValue = h.sWriteValue();
+      if (&h == pCookie && !m_cookies.bEmpty()) {
+        std::string sJar = sCookieHeader();
+        if (!sJar.empty()) sValue = sValue.empty() ? sJar : sJar + "; " + sValue;
+      }
+      if (!bAppendHeaderLine(sOut, h.sName(), sValue, m_error)) return false;
+    }
   return true;
 }
 

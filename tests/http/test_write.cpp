@@ -285,6 +285,16 @@ TEST(HttpWrite, WritingIsStableAfterOneRead) {
   }
 }
 
+// A request's cookies and a Cookie header of its own go out as one line.
+TEST(HttpWrite, OneCookieLinePerRequest) {
+  CHTTPRequest request(kMimeTextPlain, kMethodGet, "/");
+  request.SetServer("h", 80, false);
+  request.SetHeader(kHdrAccept, "*/*");
+  request.SetHeaderByName("Cookie", "own=1");
+  request.Cookies().Put(SCookie{"jar", "2", "", "", false, false});
+  EXPECT_EQ(Write(request), "GET / HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nCookie: jar=2; own=1\r\n\r\n");
+}
+
 // The cookies of an answer go back out as the server set them, not as the
 // "Cookie" header of a request.
 TEST(HttpWrite, AnswerCookiesAreWrittenAsSetCookie) {
