@@ -294,7 +294,9 @@ bool CHTTPBase::PrepareWrite(const CHostVariant& vBody, std::string& sBody) {
     pType->SetParam("boundary", m_sBoundary);
   std::uint32_t nCodePage = nCharsetCodePage(m_nBodyCharset);
   if (pType && pType->bHasParam(0, "charset")) nCodePage = nCodePageOfCharset(pType->sParam(0, "charset"));
-  if (!bEncodeBody(m_body, m_mime.bText, nCodePage ? nCodePage : 65001, sBody, m_error)) return false;
+  // Text of a type that names a charset was read through it, whatever the type.
+  bool bText = m_mime.bText || (pType && pType->bHasParam(0, "charset"));
+  if (!bEncodeBody(m_body, bText, nCodePage ? nCodePage : 65001, sBody, m_error)) return false;
   if (sBody.empty()) PrepareBody(sBody);
   if (pType && m_mime.bText && !pType->bHasParam(0, "charset") && !sCharsetName(m_nBodyCharset).empty())
     pType->SetParam("charset", std::string(sCharsetName(m_nBodyCharset)));

@@ -314,8 +314,15 @@ bool bEncodeBody(const CMimeEntity& entity, bool bText, std::uint32_t nCodePage,
     sOut += "\r\n";
     const CHTTPHeader* pPartType = part.Headers().pGet(kHdrContentType);
     bool bPartText = !pPartType || MimeByType(pPartType->sValueText()).bText;
+    // A part is written in the charset it names, as it was read (a text
+    // whatever its type says).
+    std::uint32_t nPartCodePage = nCodePage;
+    if (pPartType && pPartType->bHasParam(0, "charset")) {
+      bPartText = true;
+      if (std::uint32_t n = nCodePageOfCharset(pPartType->sParam(0, "charset"))) nPartCodePage = n;
+    }
     std::string sPart;
-    if (!bEncodeBody(part, bPartText, nCodePage, sPart, err)) return false;
+    if (!bEncodeBody(part, bPartText, nPartCodePage, sPart, err)) return false;
     sOut += sPart + "\r\n";
   }
   sOut += "--" + sBoundary + "--\r\n";

@@ -97,13 +97,18 @@ TEST(HttpMime, ContentEncodingIsNotUndone) {
   }
 }
 
-// A body read through a content-transfer encoding is kept decoded; written
-// back it is encoded again, so that the header still tells the truth. A
-// caller's own content under such a header goes out as given.
+// A body read through a content-transfer encoding or a part's own charset
+// is kept decoded; written back it is encoded again, so that the headers
+// still tell the truth. A caller's own content under such a header goes out
+// as given.
 TEST(HttpMime, TransferEncodedBodiesWrittenBackEncoded) {
   const std::string kSamples[] = {
       Answer("text/plain; charset=utf-8", "aGVsbG8gw6k=").insert(17, "Content-Transfer-Encoding: base64\r\n"),
       Answer("multipart/mixed; boundary=XyZ", kTwoParts),
+      Answer("application/vnd.x; charset=utf-8", "caf\xC3\xA9"),  // not a text type, but read as text
+      Answer("multipart/mixed; boundary=b",
+             "--b\r\nContent-Type: text/plain; charset=iso-8859-1\r\n\r\ncaf\xE9\r\n--b\r\n"
+             "Content-Type: text/plain; charset=utf-7\r\n\r\n1 +- 1\r\n--b--\r\n"),
       Answer("multipart/mixed; boundary=b",
              "--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
              "quoted-printable\r\n\r\n"
