@@ -1,8 +1,10 @@
 // HTTP message parser: the first byte chooses request or answer (and an
 // answer to HEAD); the rest is parsed, and a parsed message is written back
-// and read again: it must parse, with the same method or status.
+// and read again: it must parse, with the same method or status, the same
+// content, and write the same bytes once more (headers included).
 // clang-format off
-// fuzz-sources: src/http/{headermap,http{answer,base,complete,formulas,framing,header,request,tables},mime*,cookiejar,formdata}.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/hostbridge/hostbridge.cpp
+// fuzz-sources: src/http/{headermap,http{answer,base,complete,formulas,framing,header,request,tables},mime*,cookiejar,formdata,publicsuffix_libpsl}.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/hostbridge/hostbridge.cpp
+// fuzz-pkg: libpsl
 // clang-format on
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +21,28 @@ void Check(bool b) {
   if (!b) std::abort();
 }
 
+bool IsEmptyContent(const CHostVariant& v) {
+  return v.bIsEmpty() || (v.bIsBytes() ? v.abBytes().empty() : v.sText().empty());
+}
+
+// (Bytes that decode to nothing leave an empty byte string; no bytes at all
+// leave no content: both are empty.)
+bool SameContent(const CHostVariant& a, const CHostVariant& b) {
+  if (IsEmptyContent(a) || IsEmptyContent(b)) return IsEmptyContent(a) && IsEmptyContent(b);
+  if (a.bIsBytes() || b.bIsBytes()) return a.bIsBytes() == b.bIsBytes() && a.abBytes() == b.abBytes();
+  return a.sText() == b.sText();
+}
+
+bool SameBody(const NHTTP::CMimeEntity& a, const NHTTP::CMimeEntity& b) {
+  if (!SameContent(a.vContent(), b.vContent()) || a.aParts().size() != b.aParts().size()) return false;
+  for (std::size_t i = 0; i < a.aParts().size(); ++i)
+    if (!SameBody(a.aParts()[i], b.aParts()[i])) return false;
+  return true;
+}
+
 // The writer's text of a parsed message reads back whole, with the same
-// method or status. (The content itself is not compared: text bodies pass
-// through the host's code page, and multipart, form and coded bodies are
-// rewritten in other forms.)
+// method or status and the same content (parts included), and writing what
+// was read gives the same text again: the writer says what its bytes are.
 template <class TMessage>
 void CheckReadBack(const TMessage& original, const std::string& sWritten, const NHTTP::SMessageLimits& limits,
                    std::uint32_t nMethod) {
@@ -36,6 +56,10 @@ void CheckReadBack(const TMessage& original, const std::string& sWritten, const 
     Check(again.nParse(std::string_view(sWritten)) == 0);
     Check(again.sMethod() == original.sMethod());
   }
+  Check(SameBody(again.Body(), original.Body()));
+  std::string sTwice;
+  Check(again.nWrite(CHostVariant(), sTwice) == 0);
+  Check(sTwice == sWritten);
 }
 
 }  // namespace

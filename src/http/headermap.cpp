@@ -48,7 +48,10 @@ CHTTPHeader& CHeaderMap::Set(int nId, std::string_view sValue, bool bReceived) {
   std::uint32_t dwSyntax = h.dwSyntax();
   bool bGains = (dwSyntax & kSyntaxList) || (bReceived && (dwSyntax & kSyntaxMerge));
   std::string sGiven(LeadingBlanksOff(sValue));
-  if (bGains && h.nValues()) sGiven = h.sWriteValue() + ", " + sGiven;
+  // An empty line adds no member to a list (and no ", " that a reader
+  // would see as an empty one).
+  if (bGains && h.nValues())
+    sGiven = svTrim(sGiven).empty() ? h.sWriteValue() : h.sWriteValue() + ", " + sGiven;
   if (!bGains) h.ClearValues();
   h.AddParsed(sValue);
   h.SetGivenText(std::move(sGiven));

@@ -43,6 +43,18 @@ bool CHTTPAnswer::bParseStartLine(std::string_view sLine) {
   return true;
 }
 
+bool CHTTPAnswer::bWriteCookieLines(std::string& sOut) {
+  for (const SCookie& c : Cookies().aCookies()) {
+    std::string sLine = c.sName + "=" + c.sValue;
+    // The reader drops one leading dot: written with one, the domain reads back as held.
+    if (!c.sDomain.empty() && !c.bHostOnly) sLine += "; Domain=." + c.sDomain;
+    if (!c.sPath.empty()) sLine += "; Path=" + c.sPath;
+    if (c.bSecure) sLine += "; Secure";
+    if (!bAppendHeaderLine(sOut, "Set-Cookie", sLine, m_error)) return false;
+  }
+  return true;
+}
+
 bool CHTTPAnswer::bWriteStartLine(std::string& sOut) {
   const SStatusRow* p = pStatusRow(m_nStatusId);
   int nCode = p && p->nCode ? p->nCode : m_nStatusCode;

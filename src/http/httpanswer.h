@@ -29,6 +29,11 @@ class CHTTPAnswer : public CHTTPBase {
   // The method of the request this answers: answers to HEAD have no body.
   void SetRequestMethod(std::uint32_t nMethod) { SetNoBodyExpected(nMethod == kMethodHead); }
 
+ protected:
+  // The cookies an answer carries are set by it: "Set-Cookie" lines with
+  // the attributes the jar keeps (Domain, Path, Secure).
+  bool bWriteCookieLines(std::string& sOut) override;
+
  private:
   int m_nStatusId = kStatusNone;
   int m_nStatusCode = 0;

@@ -36,6 +36,11 @@ std::uint32_t CHTTPBase::Fail(std::uint32_t dwCode, std::string sText) {
   return m_error.dwCode;
 }
 
+std::uint32_t CHTTPBase::HeadTooLarge() {
+  std::string sLimit = std::to_string(m_limits.nMaxHeadBytes);
+  return Fail(kErrTooLarge, NHostBridge::sMessageText(kMsgHeadTooLarge, sLimit.c_str()));
+}
+
 std::uint32_t CHTTPBase::Failed() {
   return m_error.bFailed() ? m_error.dwCode : Fail(kErrMalformed, kTextMalformed);
 }
@@ -145,9 +150,17 @@ std::uint32_t CHTTPBase::nParse(std::string&& sBytes) {
 }
 
 std::uint32_t CHTTPBase::ParseMessageText() {
+  // The answer is the final one: interim answers before it are dropped.
+  if (m_eKind == EMessageKind::Answer)
+    if (std::size_t nInterim = nInterimAnswersLength(m_sMessageText)) m_sMessageText.erase(0, nInterim);
   const std::string_view sBytes = m_sMessageText;
   std::size_t nHeadEnd = nFindHeadEnd(sBytes.data(), sBytes.size());
-  if (nHeadEnd == std::string_view::npos) return Fail(kErrMalformed, kTextMalformed);
+  if (nHeadEnd == std::string_view::npos) {
+    // Past the limit the end of the head can no longer come in time: the
+    // head is too large, whatever it would have turned out to be.
+    if (sBytes.size() > m_limits.nMaxHeadBytes + 3) return HeadTooLarge();
+    return Fail(kErrMalformed, kTextMalformed);
+  }
   SFraming framing;
   if (std::uint32_t dw = ParseHead(sBytes, nHeadEnd, framing)) return dw;
   if (std::uint32_t dw = ParseBody(sBytes, nHeadEnd + 4, framing)) return dw;
@@ -155,10 +168,7 @@ std::uint32_t CHTTPBase::ParseMessageText() {
 }
 
 std::uint32_t CHTTPBase::ParseHead(std::string_view sBytes, std::size_t nHeadEnd, SFraming& framing) {
-  if (nHeadEnd > m_limits.nMaxHeadBytes) {
-    std::string sLimit = std::to_string(m_limits.nMaxHeadBytes);
-    return Fail(kErrTooLarge, NHostBridge::sMessageText(kMsgHeadTooLarge, sLimit.c_str()));
-  }
+  if (nHeadEnd > m_limits.nMaxHeadBytes) return HeadTooLarge();
   std::string_view sHead = sBytes.substr(0, nHeadEnd);
   std::vector<std::string> aLines = SplitHeadLines(sHead, 1);
   if (aLines.empty()) return Fail(kErrMalformed, kTextMalformed);
@@ -261,7 +271,10 @@ std::uint32_t CHTTPBase::nWrite(const CHostVariant& vBody, std::string& sOut) {
 }
 
 bool CHTTPBase::PrepareWrite(const CHostVariant& vBody, std::string& sBody) {
-  if (!vBody.bIsEmpty()) m_body.vContent() = vBody;
+  if (!vBody.bIsEmpty()) {
+    m_body.vContent() = vBody;
+    m_body.SetUndoneTransferEncoding({});  // the caller's bytes go out as given
+  }
   const CHostVariant& v = m_body.vContent();
   bool bHasBody = !v.bIsEmpty() || !m_body.aParts().empty();
   if (!bHasContentType()) {
@@ -281,7 +294,9 @@ bool CHTTPBase::PrepareWrite(const CHostVariant& vBody, std::string& sBody) {
     pType->SetParam("boundary", m_sBoundary);
   std::uint32_t nCodePage = nCharsetCodePage(m_nBodyCharset);
   if (pType && pType->bHasParam(0, "charset")) nCodePage = nCodePageOfCharset(pType->sParam(0, "charset"));
-  if (!bEncodeBody(m_body, m_mime.bText, nCodePage ? nCodePage : 65001, sBody, m_error)) return false;
+  // Text of a type that names a charset was read through it, whatever the type.
+  bool bText = m_mime.bText || (pType && pType->bHasParam(0, "charset"));
+  if (!bEncodeBody(m_body, bText, nCodePage ? nCodePage : 65001, sBody, m_error)) return false;
   if (sBody.empty()) PrepareBody(sBody);
   if (pType && m_mime.bText && !pType->bHasParam(0, "charset") && !sCharsetName(m_nBodyCharset).empty())
     pType->SetParam("charset", std::string(sCharsetName(m_nBodyCharset)));
@@ -300,18 +315,29 @@ bool CHTTPBase::PrepareWrite(const CHostVariant& vBody, std::string& sBody) {
   return true;
 }
 
+bool CHTTPBase::bWriteCookieLines(std::string& sOut) {
+  std::string sCookies = sCookieHeader();
+  return sCookies.empty() || bAppendHeaderLine(sOut, "Cookie", sCookies, m_error);
+}
+
 bool CHTTPBase::WriteHeaders(std::string& sOut) {
   const CHeaderMap& headers = m_body.Headers();
   std::string sHost = sHostLine();
   if (!sHost.empty() && !headers.pGet(kHdrHost) && !bAppendHeaderLine(sOut, "Host", sHost, m_error))
     return false;
-  if (!m_cookies.bEmpty()) {
-    std::string sCookies = sCookieHeader();
-    if (!sCookies.empty() && !bAppendHeaderLine(sOut, "Cookie", sCookies, m_error)) return false;
-  }
+  // A request carries one Cookie line (RFC 6265 5.4): the jar's cookies
+  // join a Cookie header of the message, where that header stands.
+  const CHTTPHeader* pCookie = m_eKind == EMessageKind::Request ? headers.pGet(kHdrCookie) : nullptr;
+  if (!m_cookies.bEmpty() && !pCookie && !bWriteCookieLines(sOut)) return false;
   for (const auto* pList : {&headers.aKnown(), &headers.aOther()})
-    for (const CHTTPHeader& h : *pList)
-      if (!bAppendHeaderLine(sOut, h.sName(), h.sWriteValue(), m_error)) return false;
+    for (const CHTTPHeader& h : *pList) {
+      std::string sValue = h.sWriteValue();
+      if (&h == pCookie && !m_cookies.bEmpty()) {
+        std::string sJar = sCookieHeader();
+        if (!sJar.empty()) sValue = sValue.empty() ? sJar : sJar + "; " + sValue;
+      }
+      if (!bAppendHeaderLine(sOut, h.sName(), sValue, m_error)) return false;
+    }
   return true;
 }
 

@@ -126,8 +126,12 @@ class CHTTPBase {
  protected:
   std::uint32_t Fail(std::uint32_t dwCode, std::string sText);
   std::uint32_t Failed();  // the code already in the record
+  std::uint32_t HeadTooLarge();
   // The "Cookie" header value this message carries when written.
   virtual std::string sCookieHeader() const { return m_cookies.sAllCookies(); }
+  // The header lines of the cookie jar: one "Cookie" line (an answer writes
+  // "Set-Cookie" lines instead). False with the error set for a line break.
+  virtual bool bWriteCookieLines(std::string& sOut);
   // The body to write when the message holds none (a form request's pairs).
   virtual void PrepareBody(std::string& /*sBody*/) {}
   // The Host value that writing puts first when no Host header is set.

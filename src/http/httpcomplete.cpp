@@ -28,6 +28,23 @@ bool AnswerHasNoBody(int nCode, bool bNoBodyExpected) {
 
 }  // namespace
 
+bool bIsInterimStatus(int nCode) { return nCode >= 100 && nCode < 200 && nCode != 101; }
+
+std::size_t nInterimAnswersLength(std::string_view sBytes) {
+  std::size_t nStart = 0;
+  for (;;) {
+    std::string_view sRest = sBytes.substr(nStart);
+    std::size_t nLineEnd = sRest.find("\r\n");
+    int nCode = 0;
+    if (nLineEnd == std::string_view::npos || !ParseStatusCode(sRest.substr(0, nLineEnd), nCode) ||
+        !bIsInterimStatus(nCode))
+      return nStart;
+    std::size_t nEnd = nFindHeadEnd(sRest.data(), sRest.size());
+    if (nEnd == std::string_view::npos) return nStart;
+    nStart += nEnd + 4;
+  }
+}
+
 EScan ScanFraming(std::string_view sHead, EMessageKind eKind, bool bNoBodyExpected, std::uint64_t nMaxBody,
                   SFraming& framing) {
   framing = SFraming{};
@@ -73,6 +90,7 @@ void CCompletenessCheck::Restart() {
   m_bFinal = false;
   m_sFirstBytes.clear();
   m_nSearched = 0;
+  m_nStart = 0;
   m_nHeadLength = 0;
   m_framing = SFraming{};
   m_chunks = SChunkScan{};
@@ -96,19 +114,24 @@ int CCompletenessCheck::nCheck(const char* pData, std::size_t nLength, std::size
   if (IsNewMessage(pData, nLength)) Restart();
   m_nLastLength = nLength;
   if (m_sFirstBytes.size() < kFirstBytes) m_sFirstBytes.assign(pData, std::min(nLength, kFirstBytes));
-  if (m_nHeadLength == 0) {
-    std::size_t nFrom = m_nSearched > 3 ? m_nSearched - 3 : 0;
+  while (m_nHeadLength == 0) {
+    std::size_t nFrom = std::max(m_nSearched > 3 ? m_nSearched - 3 : 0, m_nStart);
     std::size_t nEnd = nFindHeadEnd(pData, nLength, nFrom);
     m_nSearched = nLength;
+    // The interim answers count against the head's limit too: a peer that
+    // sends them without end is cut off like an endless head.
     if (nEnd == std::string_view::npos)
       return nLength > m_limits.nMaxHeadBytes + 3 ? Fail() : kCheckIncomplete;
     if (nEnd > m_limits.nMaxHeadBytes) return Fail();
-    m_nHeadLength = nEnd + 4;
     std::uint64_t nMaxBody =
-        m_limits.nMaxMessageBytes > m_nHeadLength ? m_limits.nMaxMessageBytes - m_nHeadLength : 0;
-    if (ScanFraming(std::string_view(pData, nEnd), m_eKind, m_bNoBodyExpected, nMaxBody, m_framing) !=
-        EScan::Complete)
-      return Fail();
+        m_limits.nMaxMessageBytes > nEnd + 4 ? m_limits.nMaxMessageBytes - (nEnd + 4) : 0;
+    std::string_view sHead(pData + m_nStart, nEnd - m_nStart);
+    if (ScanFraming(sHead, m_eKind, m_bNoBodyExpected, nMaxBody, m_framing) != EScan::Complete) return Fail();
+    if (m_eKind == EMessageKind::Answer && bIsInterimStatus(m_framing.nStatusCode)) {
+      m_nStart = m_nSearched = nEnd + 4;
+      continue;
+    }
+    m_nHeadLength = nEnd + 4;
     m_chunks.nPos = m_nHeadLength;
   }
   int nResult = CheckBody(pData, nLength, pnExpectedTotal, bPeerClosed);

@@ -45,6 +45,14 @@ struct SFraming {
 EScan ScanFraming(std::string_view sHead, EMessageKind eKind, bool bNoBodyExpected, std::uint64_t nMaxBody,
                   SFraming& framing);
 
+// 1xx answers other than 101 are interim: the final answer follows them on
+// the same connection (a "100 Continue", "103 Early Hints"), whether the
+// request asked for one or not.
+bool bIsInterimStatus(int nCode);
+// Length of the whole interim answers (heads only) at the start of the
+// bytes of an answer; 0 when there are none.
+std::size_t nInterimAnswersLength(std::string_view sBytes);
+
 class CCompletenessCheck {
  public:
   explicit CCompletenessCheck(EMessageKind eKind) : m_eKind(eKind) {}
@@ -65,9 +73,12 @@ class CCompletenessCheck {
   int nCheck(const char* pData, std::size_t nLength, std::size_t* pnExpectedTotal, bool bPeerClosed = false);
   // Offset after the message, once the check has said complete.
   std::size_t nMessageEnd() const { return m_nEnd; }
-  // Length of the head with its empty line (0 until it is whole), and the
-  // body's framing that the head gives (valid once the head is whole).
+  // Offset of the end of the head with its empty line (0 until it is
+  // whole), and the body's framing that the head gives (valid once the head
+  // is whole). Interim answers before the message (see bIsInterimStatus) are
+  // skipped: the message then starts at nMessageStart.
   std::size_t nHeadLength() const { return m_nHeadLength; }
+  std::size_t nMessageStart() const { return m_nStart; }
   const SFraming& Framing() const { return m_framing; }
 
  private:
@@ -83,6 +94,7 @@ class CCompletenessCheck {
   bool m_bFinal = false;
   std::string m_sFirstBytes;  // up to kFirstBytes of the message, to notice a new one
   std::size_t m_nSearched = 0;
+  std::size_t m_nStart = 0;       // after the interim answers
   std::size_t m_nHeadLength = 0;  // 0 until "\r\n\r\n" has been seen
   SFraming m_framing;
   SChunkScan m_chunks;

@@ -11,17 +11,35 @@ bool IsTChar(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-// Splits at a separator outside double quotes.
+// Whether a quoted string that opens at nOpen is closed.
+bool IsClosedQuote(std::string_view s, std::size_t nOpen) {
+  for (std::size_t i = nOpen + 1; i < s.size(); ++i) {
+    if (s[i] == '\\')
+      ++i;
+    else if (s[i] == '"')
+      return true;
+  }
+  return false;
+}
+
+// Splits at a separator outside double quotes. A quote that is never closed
+// is a character like any other: taken as an opening one, it would hide the
+// separators after it, and with them whatever a writer appends.
 std::vector<std::string_view> SplitOutsideQuotes(std::string_view s, char cSep) {
   std::vector<std::string_view> a;
   bool bQuoted = false;
+  // Once one quote is found open to the end, the later ones are literal
+  // too: no search to the end for each of them.
+  bool bRestLiteral = false;
   std::size_t nStart = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (bQuoted && c == '\\') {
       ++i;
-    } else if (c == '"') {
+    } else if (c == '"' && (bQuoted || (!bRestLiteral && IsClosedQuote(s, i)))) {
       bQuoted = !bQuoted;
+    } else if (c == '"' && !bQuoted) {
+      bRestLiteral = true;
     } else if (c == cSep && !bQuoted) {
       a.push_back(s.substr(nStart, i - nStart));
       nStart = i + 1;
@@ -58,8 +76,13 @@ SHeaderValue ParseWithParams(int nHeaderId, std::string_view s) {
   SHeaderValue v;
   v.sText = std::string(svTrim(a[0]));
   v.nToken = nHeaderToken(nHeaderId, v.sText);
-  for (std::size_t i = 1; i < a.size(); ++i)
-    if (!svTrim(a[i]).empty()) v.aParams.push_back(MakeParam(nHeaderId, a[i]));
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    if (svTrim(a[i]).empty()) continue;
+    // A name that is not a token is no parameter: kept, it would be
+    // written back as something else.
+    SHeaderParam p = MakeParam(nHeaderId, a[i]);
+    if (bIsHeaderName(p.sName)) v.aParams.push_back(std::move(p));
+  }
   return v;
 }
 

@@ -48,7 +48,9 @@ std::uint32_t CHTTPBase::dwReceiveFrom(NNetDialogue::CSocketBase& socket, std::s
   auto fnCheck = [&](const char* pData, std::size_t nLength, std::size_t& nTotal, bool bClosed) {
     int nCheck = m_check.nCheck(pData, nLength, &nTotal, bClosed);
     const std::size_t nHead = m_check.nHeadLength();
-    if (nCheck != kCheckIncomplete || bClosed || bTried || !bMayGoDirect || nHead == 0) return nCheck;
+    if (nCheck != kCheckIncomplete || bClosed || bTried || !bMayGoDirect || nHead == 0 ||
+        m_check.nMessageStart() != 0)
+      return nCheck;
     bTried = true;
     const SFraming& announced = m_check.Framing();
     if (announced.eBody != EBodyFraming::Length || announced.nLength < kDirectBodyMin ||

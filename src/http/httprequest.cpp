@@ -50,9 +50,7 @@ CHTTPRequest::CHTTPRequest(int nContentTypeId, std::uint32_t nMethod, std::strin
 
 void CHTTPRequest::Reset() {
   CHTTPBase::Reset();
-  m_sQueryText.clear();
   m_aQuery.clear();
-  m_bQueryInBody = false;
 }
 
 void CHTTPRequest::SetMethod(std::uint32_t nMethod) {
@@ -73,7 +71,11 @@ void CHTTPRequest::SetServer(std::string sHost, std::uint32_t nPort, bool bTls) 
 }
 
 void CHTTPRequest::AddQueryParameter(std::string sName, std::string sValue, std::uint8_t nFlags) {
-  m_aQuery.push_back(SQueryParam{std::move(sName), std::move(sValue), nFlags});
+  SQueryParam p;
+  p.sName = std::move(sName);
+  p.sValue = std::move(sValue);
+  p.nFlags = nFlags;
+  m_aQuery.push_back(std::move(p));
 }
 
 const std::string* CHTTPRequest::pQueryValue(std::string_view sName) const {
@@ -82,19 +84,26 @@ const std::string* CHTTPRequest::pQueryValue(std::string_view sName) const {
   return nullptr;
 }
 
-std::string CHTTPRequest::sQueryText() const {
+std::string CHTTPRequest::sPairsText(bool bBody) const {
   std::string s;
   for (const SQueryParam& p : m_aQuery) {
+    if (p.bFromBody != bBody) continue;
     if (!s.empty()) s += '&';
-    s += Encoded(p.sName, (p.nFlags & 0xF0) != 0) + "=" + Encoded(p.sValue, (p.nFlags & 0x0F) != 0);
+    if (p.bHasAsGiven)
+      s += p.sAsGiven;
+    else
+      s += Encoded(p.sName, (p.nFlags & 0xF0) != 0) + "=" + Encoded(p.sValue, (p.nFlags & 0x0F) != 0);
   }
   return s;
 }
 
+std::string CHTTPRequest::sQueryText() const { return sEncodeTargetBytes(sPairsText(false), true); }
+
 std::string CHTTPRequest::sTarget() const {
   std::string s =
       sEncodeTargetBytes(m_sPath.empty() ? std::string_view("/") : std::string_view(m_sPath), false);
-  if (!m_aQuery.empty() && !m_bQueryInBody) s += m_sSeparator + sEncodeTargetBytes(sQueryText(), true);
+  std::string sQuery = sQueryText();
+  if (!sQuery.empty()) s += m_sSeparator + sQuery;
   return s;
 }
 
@@ -120,8 +129,13 @@ std::string CHTTPRequest::sUrl() const {
   return std::string(m_bTls ? "https://" : "http://") + sHostLine() + sTarget();
 }
 
-bool CHTTPRequest::ParseQuery(std::string_view sText) {
-  m_aQuery.clear();
+bool CHTTPRequest::ParseQuery(std::string_view sText, bool bFromBody) {
+  // A new target replaces the parameters of the old one; form fields stay
+  // with the body.
+  if (!bFromBody)
+    m_aQuery.erase(
+        std::remove_if(m_aQuery.begin(), m_aQuery.end(), [](const SQueryParam& p) { return !p.bFromBody; }),
+        m_aQuery.end());
   std::size_t nPos = 0;
   while (nPos <= sText.size()) {
     std::size_t nAmp = sText.find('&', nPos);
@@ -134,6 +148,9 @@ bool CHTTPRequest::ParseQuery(std::string_view sText) {
     bool bOk = NText::UrlDecode(sPair.substr(0, nEq), p.sName);
     if (nEq != std::string_view::npos) bOk = NText::UrlDecode(sPair.substr(nEq + 1), p.sValue) && bOk;
     if (!bOk) return m_error.Fail(kErrParameters, kTextParameters);
+    p.sAsGiven = std::string(sPair);
+    p.bHasAsGiven = true;
+    p.bFromBody = bFromBody;
     m_aQuery.push_back(std::move(p));
   }
   return true;
@@ -184,7 +201,6 @@ bool SplitAuthority(std::string_view sAuthority, std::string& sHostOut, std::uin
 
 bool CHTTPRequest::bSetTarget(std::string_view sUrl, std::string* psUser, std::string* psPassword) {
   m_error.Clear();
-  m_bQueryInBody = false;
   std::string_view sRest = sUrl;
   bool bHttps = bStartsWithNoCase(sUrl, "https://");
   if (bHttps || bStartsWithNoCase(sUrl, "http://")) {
@@ -203,9 +219,7 @@ bool CHTTPRequest::bSetTarget(std::string_view sUrl, std::string* psUser, std::s
   std::size_t nQuestion = sRest.find('?');
   m_sPath = std::string(sRest.substr(0, nQuestion));
   if (m_sPath.empty()) m_sPath.push_back('/');
-  m_sQueryText =
-      nQuestion == std::string_view::npos ? std::string() : std::string(sRest.substr(nQuestion + 1));
-  return ParseQuery(m_sQueryText);
+  return ParseQuery(nQuestion == std::string_view::npos ? std::string_view() : sRest.substr(nQuestion + 1));
 }
 
 bool CHTTPRequest::bParseStartLine(std::string_view sLine) {
@@ -222,21 +236,27 @@ bool CHTTPRequest::bParseStartLine(std::string_view sLine) {
 std::uint32_t CHTTPRequest::nAfterParse() {
   CHTTPBase::nAfterParse();
   if (m_nMethod != kMethodPost || nContentType() != kMimeFormUrlEncoded) return kErrNone;
-  std::string sBody = vContent().sText();
-  if (!sBody.empty()) m_sQueryText = m_sQueryText.empty() ? sBody : m_sQueryText + "&" + sBody;
-  return ParseQuery(m_sQueryText) ? kErrNone : m_error.dwCode;
+  // The form's fields join the parameters of the target for the reader; the
+  // body keeps them, so that writing the request again sends them once.
+  return ParseQuery(vContent().sText(), true) ? kErrNone : m_error.dwCode;
 }
 
 bool CHTTPRequest::bFormBody() const { return nContentType() == kMimeFormUrlEncoded; }
 
 void CHTTPRequest::PrepareBody(std::string& sBody) {
-  // A form request without a body of its own sends its parameters as the body.
-  m_bQueryInBody = bFormBody() && !m_aQuery.empty();
-  if (m_bQueryInBody) sBody = sQueryText();
+  if (!bFormBody() || m_aQuery.empty()) return;
+  // A form request without a body of its own sends the parameters added to
+  // it as the body (those of its URL stay in the target), and they stay body
+  // fields: a later write (a reconnect, a challenge, a redirect that brings
+  // a query of its own) sends the same fields, once, in the body.
+  bool bMarked =
+      std::any_of(m_aQuery.begin(), m_aQuery.end(), [](const SQueryParam& p) { return p.bFromBody; });
+  if (!bMarked)
+    for (SQueryParam& p : m_aQuery) p.bFromBody = !p.bHasAsGiven;
+  sBody = sPairsText(true);
 }
 
 void CHTTPRequest::BeforeWrite() {
-  m_bQueryInBody = false;
   // The caller's own cookies belong to the server the request first goes to, on every path.
   if (!m_sHost.empty()) Cookies().BindTo(m_sHost, "/");
 }

@@ -14,6 +14,12 @@ struct SQueryParam {
   std::string sName;
   std::string sValue;
   std::uint8_t nFlags = 0xFF;  // low four bits: encode the value; high four: the name
+  // The pair as a target or form body gave it, written back as it came: a
+  // signature made over the caller's escapes ("%C3%A9", "+") stays valid.
+  std::string sAsGiven;
+  bool bHasAsGiven = false;
+  // Read from a form body: written in the body, never in the target.
+  bool bFromBody = false;
 };
 
 class CHTTPRequest : public CHTTPBase {
@@ -49,8 +55,9 @@ class CHTTPRequest : public CHTTPBase {
   const std::vector<SQueryParam>& aQuery() const { return m_aQuery; }
   // The value of the first parameter of that name (exact case); null when none.
   const std::string* pQueryValue(std::string_view sName) const;
-  // The parameters as written: name=value pairs joined by "&", encoded as
-  // their flags say.
+  // The parameters of the target as written: name=value pairs joined by "&",
+  // encoded as their flags say, or as the URL gave them (form fields that go
+  // in the body are not among them).
   std::string sQueryText() const;
   // The request target as written: the path, then "?" and the query when
   // there is one; bytes that may not appear there are percent-encoded.
@@ -70,7 +77,9 @@ class CHTTPRequest : public CHTTPBase {
   bool bAnnouncesEmptyBody() const override;
 
  private:
-  bool ParseQuery(std::string_view sText);
+  bool ParseQuery(std::string_view sText, bool bFromBody = false);
+  // The pairs of the target (bBody false) or of the form body.
+  std::string sPairsText(bool bBody) const;
   bool bFormBody() const;
 
   std::string m_sMethod;
@@ -79,10 +88,8 @@ class CHTTPRequest : public CHTTPBase {
   std::string m_sHost;
   std::uint32_t m_nPort = 80;
   std::string m_sPath;
-  std::string m_sQueryText;  // as received, for nAfterParse
   std::vector<SQueryParam> m_aQuery;
   std::string m_sSeparator = "?";
-  bool m_bQueryInBody = false;
 };
 
 // Percent-encodes the bytes RFC 3986 does not allow in a path (bQuery false)

@@ -35,6 +35,7 @@ void CMimeEntity::Clear() {
   m_headers.Clear();
   m_vContent.Clear();
   m_aParts.clear();
+  m_sUndoneTransfer.clear();
 }
 
 bool bReadFile(const std::string& sPath, std::string& sOut) {
@@ -70,9 +71,49 @@ std::string sQuotedPrintableDecode(std::string_view s) {
   return r;
 }
 
+std::string sQuotedPrintableEncode(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  constexpr std::size_t kMaxLine = 76;
+  std::string r;
+  r.reserve(s.size() + s.size() / 8);
+  std::size_t nLine = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      r += "\r\n";
+      ++i;
+      nLine = 0;
+      continue;
+    }
+    // A blank at the end of a line would be taken for padding and dropped.
+    bool bLineEnd = i + 1 == s.size() || (s[i + 1] == '\r' && i + 2 < s.size() && s[i + 2] == '\n');
+    bool bPlain = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !bLineEnd);
+    std::size_t nWidth = bPlain ? 1 : 3;
+    if (nLine + nWidth > kMaxLine - 1) {  // room for the "=" of the soft break
+      r += "=\r\n";
+      nLine = 0;
+    }
+    if (bPlain) {
+      r += static_cast<char>(c);
+    } else {
+      r += '=';
+      r += kHex[c >> 4];
+      r += kHex[c & 15];
+    }
+    nLine += nWidth;
+  }
+  return r;
+}
+
 std::string sDecodeTransfer(std::string_view sEncoding, std::string_view sBytes) {
   if (sEncoding == "base64") return NText::Base64DecodeToString(sBytes);
   if (sEncoding == "quoted-printable") return sQuotedPrintableDecode(sBytes);
+  return std::string(sBytes);
+}
+
+std::string sEncodeTransfer(std::string_view sEncoding, std::string_view sBytes) {
+  if (sEncoding == "base64") return NText::Base64Encode(sBytes);
+  if (sEncoding == "quoted-printable") return sQuotedPrintableEncode(sBytes);
   return std::string(sBytes);
 }
 
@@ -167,7 +208,16 @@ bool DecodeMultipart(CMimeEntity& entity, std::string_view sBytes, SDecodeContex
 
 }  // namespace
 
+bool bHasContentCoding(const CMimeEntity& entity) {
+  const CHTTPHeader* p = entity.Headers().pGet(kHdrContentEncoding);
+  if (!p) return false;
+  for (const SHeaderValue& v : p->aValues())
+    if (!v.sText.empty() && !bEqualsNoCase(v.sText, "identity")) return true;
+  return false;
+}
+
 bool bKeepsBytesAsReceived(const CMimeEntity& entity) {
+  if (bHasContentCoding(entity)) return true;
   const CHTTPHeader* pType = entity.Headers().pGet(kHdrContentType);
   if (pType && (bIsMultipart(entity.nContentTypeId()) || !pType->sParam(0, "charset").empty())) return false;
   std::string_view sEncoding = HeaderValue(entity, kHdrContentTransferEncoding);
@@ -182,9 +232,10 @@ bool bDecodeBody(CMimeEntity& entity, std::string_view sBytes, SDecodeContext& c
                  int nDepth) {
   entity.vContent().Clear();
   entity.aParts().clear();
+  entity.SetUndoneTransferEncoding({});
   if (sBytes.empty()) return true;
   const CHTTPHeader* pType = entity.Headers().pGet(kHdrContentType);
-  if (pType && bIsMultipart(entity.nContentTypeId()))
+  if (pType && bIsMultipart(entity.nContentTypeId()) && !bHasContentCoding(entity))
     return DecodeMultipart(entity, sBytes, context, err, nDepth);
 
   std::string_view sEncoding = HeaderValue(entity, kHdrContentTransferEncoding);
@@ -203,6 +254,8 @@ bool bDecodeBody(CMimeEntity& entity, std::string_view sBytes, SDecodeContext& c
     return true;
   }
   std::string s = sDecodeTransfer(sEncoding, sBytes);
+  if (sEncoding == "base64" || sEncoding == "quoted-printable")
+    entity.SetUndoneTransferEncoding(std::string(sEncoding));
   if (bBytes) {
     if (!sCharset.empty() && !ToAnsi(s, nCodePageOfCharset(sCharset), err)) return false;
     entity.vContent().SetBytes(s.data(), s.size());
@@ -243,7 +296,13 @@ bool EncodeContent(const CHostVariant& v, bool bText, std::uint32_t nCodePage, s
 bool bEncodeBody(const CMimeEntity& entity, bool bText, std::uint32_t nCodePage, std::string& sOut,
                  SHttpError& err) {
   sOut.clear();
-  if (entity.aParts().empty()) return EncodeContent(entity.vContent(), bText, nCodePage, sOut, err);
+  if (entity.aParts().empty()) {
+    if (!EncodeContent(entity.vContent(), bText, nCodePage, sOut, err)) return false;
+    const std::string& sUndone = entity.sUndoneTransferEncoding();
+    if (!sUndone.empty() && HeaderValue(entity, kHdrContentTransferEncoding) == sUndone)
+      sOut = sEncodeTransfer(sUndone, sOut);
+    return true;
+  }
   const CHTTPHeader* pType = entity.Headers().pGet(kHdrContentType);
   std::string sBoundary = pType ? pType->sParam(0, "boundary") : std::string();
   if (sBoundary.empty()) return err.Fail(kErrMultipart, NHostBridge::sMessageText(kMsgNoBoundary));
@@ -255,8 +314,15 @@ bool bEncodeBody(const CMimeEntity& entity, bool bText, std::uint32_t nCodePage,
     sOut += "\r\n";
     const CHTTPHeader* pPartType = part.Headers().pGet(kHdrContentType);
     bool bPartText = !pPartType || MimeByType(pPartType->sValueText()).bText;
+    // A part is written in the charset it names, as it was read (a text
+    // whatever its type says).
+    std::uint32_t nPartCodePage = nCodePage;
+    if (pPartType && pPartType->bHasParam(0, "charset")) {
+      bPartText = true;
+      if (std::uint32_t n = nCodePageOfCharset(pPartType->sParam(0, "charset"))) nPartCodePage = n;
+    }
     std::string sPart;
-    if (!bEncodeBody(part, bPartText, nCodePage, sPart, err)) return false;
+    if (!bEncodeBody(part, bPartText, nPartCodePage, sPart, err)) return false;
     sOut += sPart + "\r\n";
   }
   sOut += "--" + sBoundary + "--\r\n";

@@ -35,12 +35,20 @@ class CMimeEntity {
   // first part whose Content-ID is the start value; an empty value otherwise.
   const CHostVariant& vMainContent() const;
 
+  // The content-transfer encoding that decoding undid ("base64",
+  // "quoted-printable"; empty when none): encoding applies it again while
+  // Content-Transfer-Encoding still names it, so that a message read and
+  // written back says what its bytes are. Content a caller sets is its own.
+  const std::string& sUndoneTransferEncoding() const { return m_sUndoneTransfer; }
+  void SetUndoneTransferEncoding(std::string s) { m_sUndoneTransfer = std::move(s); }
+
   void Clear();
 
  private:
   CHeaderMap m_headers;
   CHostVariant m_vContent;
   std::vector<CMimeEntity> m_aParts;
+  std::string m_sUndoneTransfer;
 };
 
 // How received bodies are decoded.
@@ -66,13 +74,20 @@ bool bEncodeBody(const CMimeEntity& entity, bool bText, std::uint32_t nCodePage,
                  SHttpError& err);
 
 // True when decoding leaves the body bytes as they are: a byte string with
-// no charset to convert and no content-transfer encoding to undo.
+// no charset to convert and no content-transfer encoding to undo, or a body
+// under a Content-Encoding (gzip, deflate...), which is never undone: its
+// bytes are not text of any charset, nor parts to split.
 bool bKeepsBytesAsReceived(const CMimeEntity& entity);
+// A Content-Encoding other than "identity".
+bool bHasContentCoding(const CMimeEntity& entity);
 
 // Content-transfer decoding ("base64", "quoted-printable"; the name must
-// match exactly; others leave the bytes unchanged).
+// match exactly; others leave the bytes unchanged), and the encoding back.
 std::string sDecodeTransfer(std::string_view sEncoding, std::string_view sBytes);
+std::string sEncodeTransfer(std::string_view sEncoding, std::string_view sBytes);
 std::string sQuotedPrintableDecode(std::string_view s);
+// Line breaks (CRLF) stay line breaks; lines are cut at 76 characters.
+std::string sQuotedPrintableEncode(std::string_view s);
 
 // Reads a whole file; false when it cannot be read.
 bool bReadFile(const std::string& sPath, std::string& sOut);

@@ -66,6 +66,12 @@ class CTLSChannel {
 
   void SetServerCheck(FnServerCheck fn) { m_fnServerCheck = std::move(fn); }
   void SetClientCertSelection(FnClientCert fn) { m_fnClientCert = std::move(fn); }
+  // CA certificates that go with the client certificate (the rest of a PEM
+  // file or the CA certificates of a PKCS#12): those on the way from the
+  // certificate sent to its root are sent after it, so that a server that
+  // trusts only the root accepts a certificate issued by an intermediate.
+  void SetClientChain(std::vector<NCrypto::CCertificate> aChain) { m_aClientChain = std::move(aChain); }
+  const std::vector<NCrypto::CCertificate>& aClientChain() const { return m_aClientChain; }
   // Trust roots of this channel: the system bundle plus sCaFile, loaded once
   // per file name and shared (empty: the process-wide roots).
   void SetTrustFile(std::string sCaFile) { m_sTrustFile = std::move(sCaFile); }
@@ -108,6 +114,7 @@ class CTLSChannel {
   ETlsProtocol m_eMinProtocol = ETlsProtocol::kTls12;
   std::string m_sTrustFile;
   bool m_bVerifyPeer = true;
+  std::vector<NCrypto::CCertificate> m_aClientChain;
   std::string m_sHost;
   std::string m_sLastError;
 };

@@ -14,6 +14,7 @@
 #include "crypto/openssl_handles.h"
 #include "net/socketbase.h"
 #include "net/tlschannel.h"
+#include "net/tlsclientcert.h"
 
 namespace NNetDialogue {
 
@@ -185,11 +186,24 @@ int VerifyCallback(int nOk, X509_STORE_CTX* pCtx) {
   return nOk;
 }
 
-bool bUseCertificate(SSL* pSsl, NCrypto::CCertificate& cert) {
+// The certificate, its key and the CAs of aPool between it and its root.
+// The chain goes with the certificate's own slot (one per key type), so it
+// is set after the certificate.
+bool bUseCertificate(SSL* pSsl, NCrypto::CCertificate& cert,
+                     const std::vector<NCrypto::CCertificate>& aPool) {
   auto pKey = cert.pPrivateKey();
   const auto& pCert = cert.pCertHandle();
-  return pKey && pCert && SSL_use_certificate(pSsl, pCert->pCert) == 1 &&
-         SSL_use_PrivateKey(pSsl, pKey->pKey) == 1;
+  if (!pKey || !pCert || SSL_use_certificate(pSsl, pCert->pCert) != 1 ||
+      SSL_use_PrivateKey(pSsl, pKey->pKey) != 1)
+    return false;
+  std::vector<NCrypto::CCertificate> aPath = aPathToRoot(cert, aPool);
+  if (aPath.empty()) return true;
+  STACK_OF(X509)* pStack = sk_X509_new_null();
+  for (const NCrypto::CCertificate& c : aPath)
+    if (pStack) sk_X509_push(pStack, c.pCertHandle()->pCert);
+  bool bOk = pStack && SSL_set1_chain(pSsl, pStack) == 1;  // takes references of its own
+  sk_X509_free(pStack);
+  return bOk;
 }
 
 int ClientCertCallback(SSL* pSsl, X509** ppCert, EVP_PKEY** ppKey) {
@@ -203,7 +217,7 @@ int ClientCertCallback(SSL* pSsl, X509** ppCert, EVP_PKEY** ppKey) {
   if (!pChannel || pChannel->nSelectClientCert(cert, aIssuers, true) != kSecOk) return 0;
   auto pKey = cert.pPrivateKey();
   const auto& pCert = cert.pCertHandle();
-  if (!pKey || !pCert) return 0;
+  if (!pKey || !pCert || !bUseCertificate(pSsl, cert, pChannel->aClientChain())) return 0;
   X509_up_ref(pCert->pCert);
   EVP_PKEY_up_ref(pKey->pKey);
   *ppCert = pCert->pCert;
@@ -330,7 +344,7 @@ std::int32_t CTLSChannel::nHandshake(const std::string& sHost) {
   // A certificate chosen before the server asks goes with the first flight.
   NCrypto::CCertificate cert;
   if (m_fnClientCert && m_fnClientCert(cert, {}, false) == kSecOk && cert.bIsLoaded()) {
-    bUseCertificate(m_pState->pSsl, cert);
+    bUseCertificate(m_pState->pSsl, cert, m_aClientChain);
   }
   return _nRunHandshake();
 }

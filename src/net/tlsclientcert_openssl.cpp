@@ -1,6 +1,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -92,6 +93,87 @@ std::vector<std::string> aIssuerChainNames(const NCrypto::CCertificate& cert,
     pCurrent = pNext;
   }
   return aNames;
+}
+
+namespace {
+
+NCrypto::CCertificate Wrapped(X509* p) {
+  NCrypto::CCertificate cert;
+  cert.SetHandles(NCrypto::WrapCert(p), nullptr);
+  return cert;
+}
+
+bool bReadPkcs12Chain(std::string_view sData, const std::string& sPassword,
+                      std::vector<NCrypto::CCertificate>& aChain) {
+  const auto* p = reinterpret_cast<const unsigned char*>(sData.data());
+  PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(sData.size()));
+  if (!p12) return false;
+  EVP_PKEY* pKey = nullptr;
+  X509* pCert = nullptr;
+  STACK_OF(X509)* pCas = nullptr;
+  bool bOk = PKCS12_parse(p12, sPassword.c_str(), &pKey, &pCert, &pCas) == 1;
+  if (!bOk && NCrypto::bEnableLegacyAlgorithms()) {  // RC2 and the like, as older tools write
+    ERR_clear_error();
+    bOk = PKCS12_parse(p12, sPassword.c_str(), &pKey, &pCert, &pCas) == 1;
+  }
+  PKCS12_free(p12);
+  EVP_PKEY_free(pKey);
+  X509_free(pCert);
+  for (int i = 0; bOk && i < sk_X509_num(pCas); ++i) {
+    X509* pCa = sk_X509_value(pCas, i);
+    X509_up_ref(pCa);
+    aChain.push_back(Wrapped(pCa));
+  }
+  sk_X509_pop_free(pCas, X509_free);
+  return bOk;
+}
+
+}  // namespace
+
+bool bReadCertificateChain(std::string_view sData, std::string_view sPassword,
+                           std::vector<NCrypto::CCertificate>& aChain, std::string& sError) {
+  aChain.clear();
+  if (sData.find("-----BEGIN") != std::string_view::npos) {
+    BIO* pBio = NCrypto::NewReadBio(sData);
+    bool bFirst = true;
+    while (X509* p = pBio ? PEM_read_bio_X509(pBio, nullptr, nullptr, nullptr) : nullptr) {
+      if (bFirst)
+        X509_free(p);  // the client certificate itself
+      else
+        aChain.push_back(Wrapped(p));
+      bFirst = false;
+    }
+    BIO_free(pBio);
+    ERR_clear_error();  // the end of the PEM list
+    return true;
+  }
+  std::string sPass(sPassword);
+  bool bOk = bReadPkcs12Chain(sData, sPass, aChain);
+  OPENSSL_cleanse(sPass.data(), sPass.size());
+  if (!bOk) sError = "fichier PKCS#12 illisible ou mot de passe incorrect: " + NCrypto::sDrainOpenSslErrors();
+  return bOk;
+}
+
+std::vector<NCrypto::CCertificate> aPathToRoot(const NCrypto::CCertificate& cert,
+                                               const std::vector<NCrypto::CCertificate>& aPool) {
+  std::vector<NCrypto::CCertificate> aPath;
+  const auto& pLeaf = cert.pCertHandle();
+  X509* pCurrent = pLeaf ? pLeaf->pCert : nullptr;
+  // Bounded by the pool: each certificate is taken once, so a loop of
+  // cross-signed certificates ends too.
+  std::vector<bool> abTaken(aPool.size(), false);
+  while (pCurrent && X509_check_issued(pCurrent, pCurrent) != X509_V_OK) {
+    X509* pNext = nullptr;
+    for (std::size_t i = 0; i < aPool.size() && !pNext; ++i) {
+      const auto& pHandle = aPool[i].pCertHandle();
+      if (abTaken[i] || !pHandle || X509_check_issued(pHandle->pCert, pCurrent) != X509_V_OK) continue;
+      abTaken[i] = true;
+      pNext = pHandle->pCert;
+      if (X509_check_issued(pNext, pNext) != X509_V_OK) aPath.push_back(aPool[i]);
+    }
+    pCurrent = pNext;
+  }
+  return aPath;
 }
 
 bool bUsableForClientAuth(const NCrypto::CCertificate& cert) {

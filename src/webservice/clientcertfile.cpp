@@ -1,11 +1,13 @@
 #include "webservice/clientcertfile.h"
 
 #include "http/mimeentity.h"
+#include "net/tlsclientcert.h"
 
 namespace NWebService {
 
 bool bLoadClientCertificate(const std::string& sFile, const std::string& sPassword,
-                            NCrypto::CCertificate& cert, std::string& sError) {
+                            NCrypto::CCertificate& cert, std::string& sError,
+                            std::vector<NCrypto::CCertificate>* paChain) {
   std::string sData;
   if (!NHTTP::bReadFile(sFile, sData)) return sError = "cannot read " + sFile, false;
   bool bPem = sData.find("-----BEGIN") != std::string::npos;
@@ -17,6 +19,8 @@ bool bLoadClientCertificate(const std::string& sFile, const std::string& sPasswo
     return sError = sFile + ": " + cert.sLastError(), false;
   }
   if (!cert.bUnlockPrivateKey()) return sError = sFile + ": " + cert.sLastError(), false;
+  if (paChain && !NNetDialogue::bReadCertificateChain(sData, sPassword, *paChain, sError))
+    return sError = sFile + ": " + sError, false;
   return true;
 }
 

@@ -326,10 +326,12 @@ bool CClientWebService::_bPrepareClientCertificate(const NHTTP::CHTTPRequest& re
   NNetDialogue::CSocketConnect& socket = m_transport.Socket();
   if (m_sClientCertFile.empty() || !request.bTls() || socket.pGetTLS()) return true;
   NCrypto::CCertificate cert;
+  std::vector<NCrypto::CCertificate> aChain;
   std::string sError;
-  if (!bLoadClientCertificate(m_sClientCertFile, m_sClientCertPassword, cert, sError))
+  if (!bLoadClientCertificate(m_sClientCertFile, m_sClientCertPassword, cert, sError, &aChain))
     return Fail(kErrWSGeneral, sError);
   auto pChannel = std::make_unique<NNetDialogue::CTLSChannel>(socket);
+  pChannel->SetClientChain(std::move(aChain));
   pChannel->SetClientCertSelection(
       [cert](NCrypto::CCertificate& out, const std::vector<std::string>&, bool bRequired) -> std::int32_t {
         if (!bRequired) return NNetDialogue::kSecNoClientCert;

@@ -31,7 +31,12 @@ std::vector<SSample> Samples() {
   std::string sClose = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil the end";
   std::string sRequest = "GET / HTTP/1.1\r\nHost: a\r\n\r\n";
   std::string sPost = "POST /f HTTP/1.1\r\nContent-Length: 3\r\n\r\na=b";
+  std::string sInterim =
+      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n" + sLength;
+  std::string sSwitch = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n";
   return {
+      {"interim answers before the final one", A, sInterim + "NEXT", sInterim.size(), false},
+      {"101 is final", A, sSwitch + "other protocol", sSwitch.size(), false},
       {"chunked with extension", A, sChunked + "EXTRA", sChunked.size(), false},
       {"chunked last coding, trailer", A, sTrailer, sTrailer.size(), false},
       {"content length, extra bytes", A, sLength + "NEXT", sLength.size(), false},
@@ -136,6 +141,12 @@ TEST(HttpComplete, LimitsStopEndlessInput) {
   CCompletenessCheck head(EMessageKind::Answer);
   head.SetLimits(limits);
   EXPECT_EQ(Check(head, sHead, sHead.size()), kCheckMalformed);
+  // Interim answers that never end count against the head's limit.
+  std::string sInterim;
+  while (sInterim.size() < 2000) sInterim += "HTTP/1.1 100 Continue\r\n\r\n";
+  CCompletenessCheck interim(EMessageKind::Answer);
+  interim.SetLimits(limits);
+  EXPECT_EQ(Check(interim, sInterim, sInterim.size()), kCheckMalformed);
   // A chunk chain that never ends.
   std::string sChunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   while (sChunks.size() < 6000) sChunks += "10\r\n0123456789abcdef\r\n";

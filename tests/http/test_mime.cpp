@@ -23,6 +23,11 @@ const std::string kTwoParts =
     "--XyZ\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
     "Content-ID: <b@x>\r\n\r\nAAEC\r\n--XyZ--\r\nepilogue";
 
+bool Same(const CHostVariant& a, const CHostVariant& b) {
+  if (a.bIsBytes() || b.bIsBytes()) return a.bIsBytes() == b.bIsBytes() && a.abBytes() == b.abBytes();
+  return a.sText() == b.sText();
+}
+
 }  // namespace
 
 TEST(HttpMime, QuotedAndUnquotedBoundaries) {
@@ -72,16 +77,80 @@ TEST(HttpMime, TransferEncodingsMatchExactly) {
   }
 }
 
+// Compressed bytes are neither text of a charset nor parts to split: they
+// stay as received, and a message written back carries them unchanged.
 TEST(HttpMime, ContentEncodingIsNotUndone) {
-  std::string sGzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
-  CHTTPAnswer answer;
-  std::string s =
-      "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Encoding: gzip\r\n"
-      "Content-Length: 10\r\n\r\n" +
-      sGzip;
-  ASSERT_EQ(answer.nParse(s), 0u);
-  const auto& ab = answer.vContent().abBytes();
-  EXPECT_EQ(std::string(ab.begin(), ab.end()), sGzip);
+  const std::string sGzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xe9\xff", 12);
+  for (const char* pszType : {"application/octet-stream", "text/html; charset=utf-8", "application/json",
+                              "multipart/mixed; boundary=b"}) {
+    std::string s = "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(pszType) +
+                    "\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\n\r\n" + sGzip;
+    CHTTPAnswer answer;
+    ASSERT_EQ(answer.nParse(s), 0u) << pszType << ": " << answer.sError();
+    ASSERT_TRUE(answer.vContent().bIsBytes()) << pszType;
+    const auto& ab = answer.vContent().abBytes();
+    EXPECT_EQ(std::string(ab.begin(), ab.end()), sGzip) << pszType;
+    std::string sWritten;
+    ASSERT_EQ(answer.nWrite(CHostVariant(), sWritten), 0u) << answer.sError();
+    EXPECT_NE(sWritten.find("\r\nContent-Encoding: gzip\r\n"), std::string::npos) << sWritten;
+    EXPECT_EQ(sWritten.substr(sWritten.size() - 16), "\r\n\r\n" + sGzip) << pszType;
+  }
+}
+
+// A body read through a content-transfer encoding or a part's own charset
+// is kept decoded; written back it is encoded again, so that the headers
+// still tell the truth. A caller's own content under such a header goes out
+// as given.
+TEST(HttpMime, TransferEncodedBodiesWrittenBackEncoded) {
+  const std::string kSamples[] = {
+      Answer("text/plain; charset=utf-8", "aGVsbG8gw6k=").insert(17, "Content-Transfer-Encoding: base64\r\n"),
+      Answer("multipart/mixed; boundary=XyZ", kTwoParts),
+      Answer("application/vnd.x; charset=utf-8", "caf\xC3\xA9"),  // not a text type, but read as text
+      Answer("multipart/mixed; boundary=b",
+             "--b\r\nContent-Type: text/plain; charset=iso-8859-1\r\n\r\ncaf\xE9\r\n--b\r\n"
+             "Content-Type: text/plain; charset=utf-7\r\n\r\n1 +- 1\r\n--b--\r\n"),
+      Answer("multipart/mixed; boundary=b",
+             "--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
+             "quoted-printable\r\n\r\n"
+             "caf=C3=A9 =\r\nsoft=3D, trailing blank =20\r\nnext line\r\n--b--\r\n"),
+  };
+  for (const std::string& s : kSamples) {
+    CHTTPAnswer first;
+    ASSERT_EQ(first.nParse(s), 0u) << first.sError();
+    std::string sWritten;
+    ASSERT_EQ(first.nWrite(CHostVariant(), sWritten), 0u) << first.sError();
+    CHTTPAnswer again;
+    ASSERT_EQ(again.nParse(sWritten), 0u) << sWritten;
+    EXPECT_TRUE(Same(again.vContent(), first.vContent())) << sWritten;
+    ASSERT_EQ(again.Body().aParts().size(), first.Body().aParts().size());
+    for (std::size_t i = 0; i < first.Body().aParts().size(); ++i)
+      EXPECT_TRUE(Same(again.Body().aParts()[i].vContent(), first.Body().aParts()[i].vContent())) << sWritten;
+  }
+  CHTTPAnswer own(kMimeTextPlain);
+  own.SetStatus(kStatusOk);
+  own.SetHeaderByName("Content-Transfer-Encoding", "base64");
+  std::string sWritten;
+  ASSERT_EQ(own.nWrite(CHostVariant("aGVsbG8="), sWritten), 0u);
+  EXPECT_EQ(sWritten.substr(sWritten.size() - 12), "\r\n\r\naGVsbG8=");
+}
+
+TEST(HttpMime, QuotedPrintableRoundTrip) {
+  const std::string kTexts[] = {
+      std::string(200, 'a'),
+      "tab\tand blank \r\nend blank ",
+      std::string("= sign, \xFF\x00 bytes, bare\nLF and CR\r", 33),
+      std::string(75, 'b') + "=" + std::string(80, 'c'),
+  };
+  for (const std::string& s : kTexts) {
+    std::string sEncoded = sQuotedPrintableEncode(s);
+    EXPECT_EQ(sQuotedPrintableDecode(sEncoded), s) << sEncoded;
+    std::size_t nStart = 0;
+    for (std::size_t n = sEncoded.find("\r\n"); n != std::string::npos; n = sEncoded.find("\r\n", nStart)) {
+      EXPECT_LE(n - nStart, 76u) << sEncoded;
+      nStart = n + 2;
+    }
+    EXPECT_LE(sEncoded.size() - nStart, 76u) << sEncoded;
+  }
 }
 
 TEST(HttpMime, BinaryTypesStayBytes) {

@@ -55,6 +55,9 @@ TEST(HttpParse, MalformedMessages) {
       {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nabcde\r\n0\r\n\r\n",
        kErrMalformed},
       {"length beyond the cap", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", kErrTooLarge},
+      {"head beyond the cap, cut", "HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'a'), kErrTooLarge},
+      {"head beyond the cap, whole", "HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
+       kErrTooLarge},
   };
   for (const auto& c : kCases) {
     CHTTPAnswer answer;
@@ -102,6 +105,20 @@ TEST(HttpParse, AnswerUntilCloseTakesTheRest) {
   EXPECT_TRUE(head.sRawBody().empty());
   head.Reset();  // the exchange's HEAD survives a reset of the message
   EXPECT_EQ(head.nParse("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n"), 0u);
+}
+
+// Interim answers (100 Continue, 103 Early Hints) come before the answer.
+TEST(HttpParse, InterimAnswersAreSkipped) {
+  CHTTPAnswer answer;
+  ASSERT_EQ(answer.nParse("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                          "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok"),
+            0u)
+      << answer.sError();
+  EXPECT_EQ(answer.nStatusCode(), 201);
+  EXPECT_EQ(answer.sStatusLine(), "HTTP/1.1 201 Created");
+  EXPECT_EQ(answer.vContent().sText(), "ok");
+  EXPECT_EQ(answer.pGetHeaderByName("Link"), nullptr);
+  EXPECT_EQ(CHTTPAnswer().nParse("HTTP/1.1 100 Continue\r\n\r\n"), kErrMalformed);  // no answer yet
 }
 
 TEST(HttpParse, TwoChallengeHeadersMerge) {

@@ -221,3 +221,89 @@ TEST(HttpWrite, ChunkedAnswerWrittenBackReadsBack) {
   ASSERT_EQ(again.nParse(s), 0u) << s;
   EXPECT_EQ(again.vContent().sText(), "Wikipedia");
 }
+
+// The fields of a form go out once, in the body, however often the request
+// is written: read from the wire, or sent again after a redirect gave it a
+// query of its own.
+TEST(HttpWrite, FormFieldsGoOutOnceOnEveryWrite) {
+  CHTTPRequest parsed;
+  ASSERT_EQ(
+      parsed.nParse("POST /cb?code=1 HTTP/1.1\r\nHost: h\r\n"
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nf=2&g=3"),
+      0u);
+  ASSERT_NE(parsed.pQueryValue("f"), nullptr);  // the reader sees the fields among the parameters
+  std::string s = Write(parsed);
+  EXPECT_EQ(s.rfind("POST /cb?code=1 HTTP/1.1\r\n", 0), 0u) << s;
+  EXPECT_EQ(s.substr(s.size() - 11), "\r\n\r\nf=2&g=3") << s;
+  EXPECT_EQ(Write(parsed), s);
+
+  CHTTPRequest form(kMimeFormUrlEncoded, kMethodPost);
+  ASSERT_TRUE(form.bSetTarget("http://h/token?api=2"));
+  form.AddQueryParameter("grant", "a b");
+  s = Write(form);
+  EXPECT_EQ(s.rfind("POST /token?api=2 HTTP/1.1\r\n", 0), 0u) << s;
+  EXPECT_EQ(s.substr(s.size() - 15), "\r\n\r\ngrant=a%20b") << s;
+  EXPECT_EQ(Write(form), s);
+  ASSERT_TRUE(form.bSetTarget("/next?step=3"));  // a redirect on the same server
+  s = Write(form);
+  EXPECT_EQ(s.rfind("POST /next?step=3 HTTP/1.1\r\n", 0), 0u) << s;
+  EXPECT_EQ(s.substr(s.size() - 15), "\r\n\r\ngrant=a%20b") << s;
+}
+
+// A target's query goes out with the escapes it came with; parameters added
+// one by one are encoded.
+TEST(HttpWrite, QueryOfATargetKeepsItsEscapes) {
+  CHTTPRequest request;
+  ASSERT_TRUE(request.bSetTarget("http://h/p?q=%C3%A9&r=a+b&s=~x&flag&t=%2f"));
+  EXPECT_EQ(*request.pQueryValue("q"), "\xC3\xA9");
+  EXPECT_EQ(*request.pQueryValue("r"), "a b");
+  request.AddQueryParameter("added", "\xC3\xA9");
+  EXPECT_EQ(request.sTarget(), "/p?q=%C3%A9&r=a+b&s=~x&flag&t=%2f&added=%c3%a9");
+  CHTTPRequest parsed;
+  ASSERT_EQ(parsed.nParse("GET /p?sig=a%2Bb%3D HTTP/1.1\r\n\r\n"), 0u);
+  EXPECT_EQ(Write(parsed), "GET /p?sig=a%2Bb%3D HTTP/1.1\r\n\r\n");
+}
+
+// A message read and written back writes the same bytes once read again
+// (found by fuzzing: an empty list line, a parameter name that is no token,
+// a quote that is never closed, cookies an answer sets).
+TEST(HttpWrite, WritingIsStableAfterOneRead) {
+  const char* kAnswers[] = {
+      "HTTP/1.1 200 OK\r\nAccept: text/html;q=0.9, */*\r\nAccept: \r\nContent-Length: 0\r\n\r\n",
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain; bad>\"\r\nContent-Length: 2\r\n\r\nok",
+      "HTTP/1.1 200 OK\r\nContent-Type: text/pl\"ain; x=1\r\nContent-Length: 2\r\n\r\nok",  // never closed
+      "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nSet-Cookie: a=1; Path=/x\r\nCookie: c=3\r\nContent-Length: "
+      "0\r\n\r\n",
+  };
+  for (const char* psz : kAnswers) {
+    CHTTPAnswer first;
+    ASSERT_EQ(first.nParse(psz), 0u) << psz;
+    std::string s = Write(first);
+    CHTTPAnswer again;
+    ASSERT_EQ(again.nParse(s), 0u) << s;
+    EXPECT_EQ(Write(again), s) << psz;
+  }
+}
+
+// A request's cookies and a Cookie header of its own go out as one line.
+TEST(HttpWrite, OneCookieLinePerRequest) {
+  CHTTPRequest request(kMimeTextPlain, kMethodGet, "/");
+  request.SetServer("h", 80, false);
+  request.SetHeader(kHdrAccept, "*/*");
+  request.SetHeaderByName("Cookie", "own=1");
+  request.Cookies().Put(SCookie{"jar", "2", "", "", false, false});
+  EXPECT_EQ(Write(request), "GET / HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nCookie: jar=2; own=1\r\n\r\n");
+}
+
+// The cookies of an answer go back out as the server set them, not as the
+// "Cookie" header of a request.
+TEST(HttpWrite, AnswerCookiesAreWrittenAsSetCookie) {
+  CHTTPAnswer answer;
+  ASSERT_EQ(
+      answer.nParse("HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/x; Domain=.Example.com; Secure; HttpOnly\r\n"
+                    "Set-Cookie: b=2\r\nContent-Length: 0\r\n\r\n"),
+      0u);
+  EXPECT_EQ(
+      Write(answer),
+      "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Domain=.example.com; Path=/x; Secure\r\nSet-Cookie: b=2\r\n\r\n");
+}

@@ -63,6 +63,27 @@ bool bMakeLeaf(const std::string& sDir, const SLeaf& leaf, int nSerial, std::str
 
 }  // namespace
 
+bool bMakeChainCertificates(const std::string& sFolder, std::string& sError) {
+  const SLeaf kChain[] = {
+      {"clientsubca", "clientca", "/CN=WS test client intermediate",
+       "basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\n", "3650"},
+      {"chainclient", "clientsubca", "/CN=WS test chained client",
+       "extendedKeyUsage=clientAuth\nkeyUsage=digitalSignature\n", "3650"},
+  };
+  int nSerial = 2000;
+  for (const SLeaf& leaf : kChain) {
+    if (!bMakeLeaf(sFolder, leaf, ++nSerial, sError)) return false;
+  }
+  const std::string sBase = sFolder + "/chainclient";
+  std::string sBundle = sReadFile(sBase + ".pem") + sReadFile(sFolder + "/clientsubca.pem") +
+                        sReadFile(sFolder + "/clientca.pem") + sReadFile(sBase + ".key");
+  return bWriteFile(sBase + "-bundle.pem", sBundle) &&
+         bRunProgram(
+             {"openssl", "pkcs12", "-export", "-in", sBase + ".pem", "-inkey", sBase + ".key", "-certfile",
+              sFolder + "/clientsubca.pem", "-passout", "pass:chain", "-out", sBase + ".p12"},
+             &sError);
+}
+
 bool bMakeTestCertificates(const std::string& sFolder, std::string& sError) {
   for (const char* psz : {"ca", "otherca", "clientca"}) {
     if (!bMakeAuthority(sFolder, psz, sError)) return false;

@@ -63,6 +63,13 @@ void StopServer(pid_t& pid);
 //   untrusted  localhost, issued by otherca
 //   client     a client certificate issued by clientca
 bool bMakeTestCertificates(const std::string& sFolder, std::string& sError);
+// Beside those, in the same folder, a client certificate issued through an
+// intermediate:
+//   clientsubca         an intermediate CA issued by clientca
+//   chainclient         a client certificate issued by clientsubca
+//   chainclient-bundle.pem  chainclient, clientsubca, clientca and the key
+//   chainclient.p12     chainclient with its key and clientsubca (password "chain")
+bool bMakeChainCertificates(const std::string& sFolder, std::string& sError);
 
 // nginx in the foreground with the given server blocks; "{DIR}" in them is
 // replaced by the folder, "{PORT<n>}" by the n-th port (0-based) chosen.

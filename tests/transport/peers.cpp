@@ -37,7 +37,10 @@ std::string ApacheConfig() {
          "/cgi/echo\n" +
          TlsSite(2, "server") + TlsSite(3, "expired") + TlsSite(4, "wronghost") + TlsSite(5, "untrusted") +
          TlsSite(6, "server", "  SSLVerifyClient require\n  SSLCACertificateFile {DATA}/clientca.pem\n") +
-         TlsSite(7, "server", "  SSLProtocol -all +TLSv1.2\n");
+         TlsSite(7, "server", "  SSLProtocol -all +TLSv1.2\n") +
+         TlsSite(
+             8, "server",
+             "  SSLVerifyClient require\n  SSLVerifyDepth 2\n  SSLCACertificateFile {DATA}/clientca.pem\n");
 }
 
 std::string LighttpdConfig() {
@@ -59,13 +62,16 @@ std::string ReplaceData(std::string s, const std::string& sData) {
 // place, so that programs running side by side never see half of them.
 std::string MakeData() {
   std::string sData = std::string(WS_BINARY_DIR) + "/tests/transport/peerdata";
-  if (std::filesystem::exists(sData + "/ca.pem")) return sData;
+  if (std::filesystem::exists(sData + "/chainclient.p12")) return sData;
   std::string sTemplate = sData + ".XXXXXX", sError;
   if (!mkdtemp(sTemplate.data())) return "";
-  if (!bMakeTestCertificates(sTemplate, sError) || std::rename(sTemplate.c_str(), sData.c_str()) != 0) {
-    std::error_code ec;
+  bool bMade = bMakeTestCertificates(sTemplate, sError) && bMakeChainCertificates(sTemplate, sError);
+  std::error_code ec;
+  // A folder an older build made lacks the newer files; one that a program
+  // running beside this one has just put in place is kept.
+  if (bMade && !std::filesystem::exists(sData + "/chainclient.p12")) std::filesystem::remove_all(sData, ec);
+  if (!bMade || std::rename(sTemplate.c_str(), sData.c_str()) != 0)
     std::filesystem::remove_all(sTemplate, ec);
-  }
   return sData;
 }
 

@@ -30,6 +30,41 @@ TEST_F(Apache, ServerReceivesTheRequestAsWritten) {
   EXPECT_NE(answer.sRawBody().find("\n{\"a\":1}"), std::string::npos);
 }
 
+// A form is written again after the challenge and after the redirect: the
+// server gets its fields once, in the body, and the query of the Location.
+TEST_F(Apache, FormFieldsArriveOnceAfterChallengeAndRedirect) {
+  const std::string sTarget = "/digest/echo?status=302&location=/digest/echo%3Fstep%3D2";
+  for (bool bFieldsAsParameters : {true, false}) {
+    CHTTPTransport t(host.pHostObject());
+    t.SetAuthScheme(NWWW::kAuthDigest);
+    t.SetUser(kUser);
+    t.SetPassword(kPassword);
+    CHTTPRequest request(kMimeFormUrlEncoded, kMethodPost);
+    ASSERT_TRUE(request.bSetTarget(Main(sTarget)));
+    if (bFieldsAsParameters) {
+      request.AddQueryParameter("grant", "a b");
+      request.AddQueryParameter("x", "1");
+    } else {
+      t.SetRequestBody(CHostVariant(std::string("grant=a%20b&x=1")));
+    }
+    ASSERT_TRUE(t.bSend(request, answer)) << t.sGetError();
+    EXPECT_EQ(Echoed(answer, "TARGET"), "TARGET /digest/echo?step=2") << bFieldsAsParameters;
+    EXPECT_EQ(Echoed(answer, "BODY"), "BODY 15") << bFieldsAsParameters;
+    EXPECT_NE(answer.sRawBody().find("\ngrant=a%20b&x=1"), std::string::npos) << answer.sRawBody();
+  }
+}
+
+// Apache answers "Expect: 100-continue" with an interim answer first.
+TEST_F(Apache, ContinueBeforeTheAnswer) {
+  CHTTPRequest request = Request(Main("/cgi/echo"), kMethodPost);
+  request.SetHeaderByName("Expect", "100-continue");
+  request.SetContentType(kMimeJson);
+  transport.SetRequestBody(CHostVariant(std::string("{\"a\":1}")));
+  ASSERT_TRUE(transport.bSend(request, answer)) << transport.sGetError();
+  EXPECT_EQ(answer.nStatusCode(), 200);
+  EXPECT_EQ(Echoed(answer, "BODY"), "BODY 7");
+}
+
 TEST_F(Apache, BasicFromTheSettingsAndFromAChallenge) {
   for (std::uint32_t nScheme : {NWWW::kAuthBasic, NWWW::kAuthNone}) {
     CHTTPTransport t(host.pHostObject());

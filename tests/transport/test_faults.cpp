@@ -1,6 +1,7 @@
 // Servers that misbehave, played by a peer of our own: every send ends, in
 // bounded time and memory, with the transport's message for the case.
 #include <chrono>
+#include <thread>
 
 #include "hostbridge/hostbridge.h"
 #include "net/socketcodes.h"
@@ -119,6 +120,31 @@ TEST_F(Faults, GarbageHugeLengthsAndFloods) {
     EXPECT_FALSE(Send(peer)) << c.pszName;
     EXPECT_NE(transport.dwGetError(), 0u) << c.pszName;
     EXPECT_FALSE(transport.sGetError().empty()) << c.pszName;
+    if (std::string_view(c.pszName) == "endless head") {
+      EXPECT_EQ(transport.dwGetError(), kErrTooLarge);
+      EXPECT_EQ(transport.sGetError(), NHostBridge::sMessageText(kMsgHeadTooLarge, "65536"));
+    }
+  }
+}
+
+// A "100 Continue" (asked for or not) is followed by the answer, in the
+// same read or a later one.
+TEST_F(Faults, InterimAnswerBeforeTheAnswer) {
+  for (bool bSplit : {false, true}) {
+    CScriptedPeer peer([bSplit](int fd, int, const std::string&) {
+      std::string sContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      if (bSplit) {
+        CScriptedPeer::bSend(fd, sContinue);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        CScriptedPeer::bSend(fd, kOk);
+      } else {
+        CScriptedPeer::bSend(fd, sContinue + kOk);
+      }
+      return EAfter::kKeep;
+    });
+    ASSERT_TRUE(Send(peer)) << transport.sGetError();
+    EXPECT_EQ(answer.nStatusCode(), 200) << bSplit;
+    EXPECT_EQ(answer.sRawBody(), "ok") << bSplit;
   }
 }
 

@@ -3,6 +3,8 @@
 #include "hostbridge/hostbridge.h"
 #include "net/socketcodes.h"
 #include "net/tlschannel.h"
+#include "net/tlsclientcert.h"
+#include "tests/support/tlspeers.h"
 #include "tests/transport/webtest.h"
 
 namespace NTransportTest {
@@ -82,6 +84,49 @@ TEST_F(Tls, MinimumVersionSetting) {
   EXPECT_EQ(t.sGetError(), NHostBridge::sMessageText(kMsgBadTlsMinimum, "1.5"));
   // The setting means nothing to plain http.
   EXPECT_TRUE(t.bConnect("127.0.0.1", static_cast<std::uint32_t>(CWebPeers::nApache(kMain)), false));
+}
+
+// A server that trusts only the client root gets the intermediate with the
+// client certificate, from a PEM bundle or a PKCS#12 file.
+TEST_F(Tls, ClientCertificateGoesWithItsChain) {
+  const struct {
+    const char* pszFile;
+    bool bPkcs12;
+    bool bChain;
+    bool bAccepted;
+  } kCases[] = {
+      {"chainclient-bundle.pem", false, true, true},
+      {"chainclient.p12", true, true, true},
+      {"chainclient.p12", true, false, false},  // the certificate alone
+  };
+  for (const auto& c : kCases) {
+    std::string sData = NTestSupport::sReadFile(CWebPeers::sFile(c.pszFile)), sError;
+    NCrypto::CCertificate cert;
+    ASSERT_TRUE(c.bPkcs12 ? cert.bLoadPkcs12(sData, "chain") : cert.bLoadFromBytes(sData)) << c.pszFile;
+    if (!c.bPkcs12) cert.SetEncryptedKey(sData);
+    std::vector<NCrypto::CCertificate> aChain;
+    ASSERT_TRUE(NNetDialogue::bReadCertificateChain(sData, "chain", aChain, sError)) << sError;
+    EXPECT_EQ(aChain.size(), c.bPkcs12 ? 1u : 2u) << c.pszFile;  // the bundle holds the root too
+    CHTTPTransport t(host.pHostObject());
+    auto pChannel = std::make_unique<NNetDialogue::CTLSChannel>(t.Socket());
+    pChannel->SetClientCertSelection(
+        [cert](NCrypto::CCertificate& out, const std::vector<std::string>&, bool) {
+          out = cert;
+          return NNetDialogue::kSecOk;
+        });
+    if (c.bChain) pChannel->SetClientChain(aChain);
+    t.Socket().AttachTLS(std::move(pChannel));
+    CHTTPRequest request = Request(Url(CWebPeers::nApache(kClientChain), "/cgi/echo", true));
+    EXPECT_EQ(t.bSend(request, answer), c.bAccepted) << c.pszFile << ": " << t.sGetError();
+    if (c.bAccepted) {
+      EXPECT_EQ(answer.nStatusCode(), 200);
+    }
+  }
+  std::vector<NCrypto::CCertificate> aChain;
+  std::string sError;
+  EXPECT_FALSE(NNetDialogue::bReadCertificateChain(
+      NTestSupport::sReadFile(CWebPeers::sFile("chainclient.p12")), "wrong", aChain, sError));
+  EXPECT_FALSE(sError.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ enum EApache {
   kUntrusted,
   kClientCert,  // asks for a client certificate of the client CA
   kTls12Only,
+  kClientChain,  // trusts only the client root CA, verifies chains two deep
   kApacheCount
 };
 
