@@ -1,7 +1,8 @@
 // Multipart decoding: the first line of the input is the Content-Type, the
 // rest the body. A decoded body is encoded again and decoded once more.
 // clang-format off
-// fuzz-sources: src/http/{headermap,http{answer,base,complete,formulas,framing,header,request,tables},mime*,cookiejar,formdata}.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/hostbridge/hostbridge.cpp
+// fuzz-sources: src/http/{headermap,http{answer,base,complete,formulas,framing,header,request,tables},mime*,cookiejar,formdata,publicsuffix_libpsl}.cpp src/foundation/{base64,urlcoding,codepage,codepage_iconv,compare,escapes,textclean}.cpp src/hostbridge/hostbridge.cpp
+// fuzz-pkg: libpsl
 // clang-format on
 #include <cstddef>
 #include <cstdint>

@@ -123,6 +123,12 @@ expect_in "p12 cert seen" "$WORK/out" "CLIENT quirn client"
 check "client cert wrong password" 1 "$QUIRN" rest GET "https://127.0.0.1:$C/echo" --cafile "$WORK/ca.pem" \
   --cert "$WORK/cli.p12"
 check "no client cert" 1 "$QUIRN" rest GET "https://127.0.0.1:$C/echo" --cafile "$WORK/ca.pem"
+# A PEM without its key: the toolkit's French reason reaches the terminal once
+# converted (it was shown as UTF-8 bytes read as Windows-1252).
+check "client cert without key" 1 "$QUIRN" rest GET "https://127.0.0.1:$C/echo" --cafile "$WORK/ca.pem" \
+  --cert "$WORK/cli.crt"
+expect_in "reason readable" "$WORK/err" "clé privée"
+expect_not_in "reason not converted twice" "$WORK/err" "Ã"
 printf 'pw\n' >"$WORK/pw" && chmod 644 "$WORK/pw"
 check "cert password readable by others" 1 "$QUIRN" rest GET "$U/echo" --cert "$WORK/srv.pem" --cert-password "$WORK/pw"
 expect_in "cert password mode" "$WORK/err" "chmod 600"
