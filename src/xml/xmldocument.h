@@ -57,6 +57,8 @@ inline constexpr std::uint32_t kAddChild = 0x4000;   // as a child of the main p
 inline constexpr std::uint32_t kCodePageAnsi = 0;
 inline constexpr std::uint32_t kCodePageUtf8 = 65001;
 
+struct SAttributeSpan;
+
 // One attribute of a start tag, as written (value without its quotes, not decoded).
 struct SAttributeView {
   std::string_view svName;
@@ -257,8 +259,23 @@ class CXmlDocument {
   bool bMatches(std::uint32_t iPos, std::string_view svName, std::string_view svPrefix) const;
   std::uint32_t nFindAfter(std::uint32_t iParent, std::uint32_t iAfter, std::string_view svName,
                            std::string_view svPrefix) const;
-  std::uint32_t nTagLength(std::uint32_t iPos) const;
+  // Length of a valid element's start tag; one too long for its field is
+  // scanned again.
+  std::uint32_t nTagLength(std::uint32_t iPos) const {
+    std::uint32_t n = m_index[iPos].nTagLength();
+    return n != kTagLengthMask ? n : nRescanTagLength(iPos);
+  }
+  std::uint32_t nRescanTagLength(std::uint32_t iPos) const;
   std::uint32_t nContentEnd(std::uint32_t iPos) const;
+  bool bContent(std::uint32_t iPos, std::uint32_t& nStart, std::uint32_t& nEnd) const;
+  void AppendContentText(std::string& sOut, std::uint32_t iPos, std::uint32_t nStart,
+                         std::uint32_t nEnd) const;
+  std::size_t nStartTagEnd(std::uint32_t iPos) const;
+  std::size_t nFirstAttribute(std::uint32_t iPos) const;
+  bool bLastAttributeOf(std::uint32_t iPos) const;
+  void RememberAttribute(std::uint32_t iPos, std::uint32_t n, const SAttributeSpan& a) const;
+  // A fresh value for m_nStamp, unique in the process.
+  static std::uint64_t nNewStamp();
   std::string_view svLocal(std::string_view svTag) const;
   bool bInsert(std::string_view svName, std::string_view svPrefix, std::string_view svData,
                std::uint32_t dwFlags);
@@ -277,6 +294,9 @@ class CXmlDocument {
 
   std::uint8_t m_nMode = 0;
   std::string m_sText;
+  // Changes whenever the text or the index does; a copy shares it with its
+  // source as long as both stay as they are.
+  std::uint64_t m_nStamp = nNewStamp();
   CResultList m_results;
   std::uint32_t m_iParent = 0;
   std::uint32_t m_iMain = 0;

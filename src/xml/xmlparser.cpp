@@ -9,15 +9,6 @@ namespace NXml {
 
 namespace {
 
-// Bytes that stop the scan of a start tag.
-struct STagStop {
-  bool a[256] = {};
-  constexpr STagStop() {
-    for (unsigned char c : {'>', '<', '"', '\''}) a[c] = true;
-  }
-};
-constexpr STagStop kTagStop;
-
 bool bNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
 }
@@ -186,14 +177,14 @@ const char* CXmlParser::pStartTag(const char* pTag) {
   std::uint32_t nNameLength = static_cast<std::uint32_t>(p - pTag - 1);
   // Up to ">" outside quotes; "<" anywhere means the tag was never ended.
   while (p < m_pEnd) {
-    while (p < m_pEnd && !kTagStop.a[static_cast<unsigned char>(*p)]) ++p;
+    p = pTagStop(p, m_pEnd);
     if (p >= m_pEnd || *p == '<') break;
     if (*p == '>') {
       OpenElement(pTag, p + 1, nNameLength, p[-1] == '/');
       return p + 1;
     }
     char cQuote = *p++;
-    while (p < m_pEnd && *p != cQuote && *p != '<') ++p;
+    p = pQuoteEnd(p, m_pEnd, cQuote);
     if (p >= m_pEnd || *p == '<') break;
     ++p;
   }
