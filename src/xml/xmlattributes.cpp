@@ -28,8 +28,9 @@ struct SLastAttribute {
 };
 thread_local SLastAttribute t_last{};
 
+// Offsets come from the scanner and lie inside the text: no check needed.
 std::string_view svSpan(std::string_view svText, std::size_t nBegin, std::size_t nEnd) {
-  return svText.substr(nBegin, nEnd - nBegin);
+  return std::string_view(svText.data() + nBegin, nEnd - nBegin);
 }
 
 void AssignDecoded(std::string& sOut, std::string_view svRaw, bool bUtf8) {
@@ -135,7 +136,7 @@ std::string CXmlDocument::GetAttributeName(std::uint32_t iPos, std::uint32_t n) 
   std::uint32_t k;
   if (bLastAttributeOf(iPos) && t_last.n <= n) {
     const SAttributeSpan& a = t_last.span;
-    if (t_last.n == n) return m_sText.substr(a.nName, a.nNameEnd - a.nName);
+    if (t_last.n == n) return std::string(svSpan(m_sText, a.nName, a.nNameEnd));
     nPos = a.nEnd;
     k = t_last.n + 1;
   } else {
@@ -146,7 +147,7 @@ std::string CXmlDocument::GetAttributeName(std::uint32_t iPos, std::uint32_t n) 
   for (; nPos < nTagEnd && bScanAttribute(m_sText, nPos, nTagEnd, a); ++k) {
     if (k == n) {
       RememberAttribute(iPos, n, a);
-      return m_sText.substr(a.nName, a.nNameEnd - a.nName);
+      return std::string(svSpan(m_sText, a.nName, a.nNameEnd));
     }
     nPos = a.nEnd;
   }

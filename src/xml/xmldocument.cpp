@@ -86,10 +86,15 @@ bool CXmlDocument::bMatches(std::uint32_t iPos, std::string_view svName, std::st
   return bEqualNames(svTag, svName, bIgnoreCase);
 }
 
-std::uint32_t CXmlDocument::nFindAfter(std::uint32_t iParent, std::uint32_t iAfter, std::string_view svName,
-                                       std::string_view svPrefix) const {
+inline std::uint32_t CXmlDocument::nFindAfter(std::uint32_t iParent, std::uint32_t iAfter,
+                                              std::string_view svName, std::string_view svPrefix) const {
   if ((iAfter && !m_index.bValid(iAfter)) || (iParent && !m_index.bValid(iParent))) return 0;
   std::uint32_t i = iAfter ? m_index[iAfter].iNext : m_index[iParent].iFirstChild;
+  return svName.empty() ? i : nFindFrom(i, svName, svPrefix);
+}
+
+std::uint32_t CXmlDocument::nFindFrom(std::uint32_t i, std::string_view svName,
+                                      std::string_view svPrefix) const {
   for (; i; i = m_index[i].iNext) {
     if (bMatches(i, svName, svPrefix)) return i;
   }

@@ -259,6 +259,7 @@ class CXmlDocument {
   bool bMatches(std::uint32_t iPos, std::string_view svName, std::string_view svPrefix) const;
   std::uint32_t nFindAfter(std::uint32_t iParent, std::uint32_t iAfter, std::string_view svName,
                            std::string_view svPrefix) const;
+  std::uint32_t nFindFrom(std::uint32_t i, std::string_view svName, std::string_view svPrefix) const;
   // Length of a valid element's start tag; one too long for its field is
   // scanned again.
   std::uint32_t nTagLength(std::uint32_t iPos) const {

@@ -38,8 +38,11 @@ void CXmlParser::Run() {
   m_stack.push_back(SOpen{0, 0, 0});
   const char* p = m_pBegin;
   while (p < m_pEnd) {
-    p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(m_pEnd - p)));
-    if (!p) break;
+    // Tags often follow each other directly: no search then.
+    if (*p != '<') {
+      p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(m_pEnd - p)));
+      if (!p) break;
+    }
     p = pMarkup(p);
   }
   Finish();
@@ -227,6 +230,19 @@ void CXmlParser::OpenElement(const char* pTag, const char* pTagEnd, std::uint32_
 }
 
 const char* CXmlParser::pEndTag(const char* pTag) {
+  // Nearly always the end tag of the innermost open element, written
+  // "</name>": closed without scanning its name.
+  if (m_stack.size() > 1 && !m_bIgnoreCase) {
+    const SOpen& o = m_stack.back();
+    std::string_view svOpen = svOpenName(o);
+    const char* pName = pTag + 2;
+    if (static_cast<std::size_t>(m_pEnd - pName) > svOpen.size() && pName[svOpen.size()] == '>' &&
+        std::memcmp(pName, svOpen.data(), svOpen.size()) == 0) {
+      const char* pEnd = pName + svOpen.size() + 1;
+      CloseTo(m_stack.size() - 1, pTag, pEnd);
+      return pEnd;
+    }
+  }
   const char* p = pNameEnd(pTag + 2, m_pEnd);
   std::string_view svName(pTag + 2, static_cast<std::size_t>(p - pTag - 2));
   while (p < m_pEnd && bSpace(*p)) ++p;
