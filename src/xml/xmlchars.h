@@ -128,6 +128,16 @@ inline const char* pFindByte(const char* p, const char* pLast, const char* pBufE
 
 // The first "<" or "&" in [p, pLast), else pLast; reads as pFindByte does.
 inline const char* pFindMarkupOrReference(const char* p, const char* pLast, const char* pBufEnd) {
+  if (pLast - p > 64) {
+    // Long texts (base64 order data): the C library's wider search, twice,
+    // outruns one pass of two compares here.
+    auto pFind = [](const char* q, const char* qEnd, char c) {
+      const void* pHit = std::memchr(q, c, static_cast<std::size_t>(qEnd - q));
+      return pHit ? static_cast<const char*>(pHit) : qEnd;
+    };
+    const char* pLt = pFind(p, pLast, '<');
+    return pFind(p, pLt, '&');
+  }
 #ifdef __SSE2__
   const __m128i kLt = _mm_set1_epi8('<'), kAmp = _mm_set1_epi8('&');
   while (p < pLast && pBufEnd - p >= 16) {

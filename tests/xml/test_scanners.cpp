@@ -72,7 +72,7 @@ TEST(XmlScanners, BoundedSearchesAtEveryPositionOfTheBlock) {
     return p;
   };
   for (char c : {'"', '<', '&', '=', '/', ' ', '\r', '>'}) {
-    for (std::size_t nLast = 0; nLast <= 40; ++nLast) {
+    for (std::size_t nLast = 0; nLast <= 100; ++nLast) {  // long ones take another way
       for (std::size_t nAt = 0; nAt <= nLast + 20; ++nAt) {
         std::string s(nLast + 20, 'n');  // bytes after pLast may be read, never taken
         if (nAt < s.size()) s[nAt] = c;
