@@ -93,8 +93,10 @@ inline std::uint32_t CXmlDocument::nFindAfter(std::uint32_t iParent, std::uint32
   return svName.empty() ? i : nFindFrom(i, svName, svPrefix);
 }
 
-std::uint32_t CXmlDocument::nFindFrom(std::uint32_t i, std::string_view svName,
-                                      std::string_view svPrefix) const {
+// Kept out of line: inlined, its registers would burden every find without
+// a name, the walk's step.
+__attribute__((noinline)) std::uint32_t CXmlDocument::nFindFrom(std::uint32_t i, std::string_view svName,
+                                                                std::string_view svPrefix) const {
   for (; i; i = m_index[i].iNext) {
     if (bMatches(i, svName, svPrefix)) return i;
   }
