@@ -239,7 +239,10 @@ const char* CXmlParser::pEndTag(const char* pTag) {
     if (static_cast<std::size_t>(m_pEnd - pName) > svOpen.size() && pName[svOpen.size()] == '>' &&
         std::memcmp(pName, svOpen.data(), svOpen.size()) == 0) {
       const char* pEnd = pName + svOpen.size() + 1;
-      CloseTo(m_stack.size() - 1, pTag, pEnd);
+      SElement& e = m_doc.m_index[o.iElem];
+      e.nLength = nOffset(pEnd) - e.nStart;
+      if (m_bTrackNames) --m_openNames[sKey(svOpen)];
+      m_stack.pop_back();
       return pEnd;
     }
   }
