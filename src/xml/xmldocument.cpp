@@ -216,7 +216,8 @@ void AppendText(std::string& s, std::string_view sv, bool bUtf8) {
 inline bool CXmlDocument::bContent(std::uint32_t iPos, std::uint32_t& nStart, std::uint32_t& nEnd) const {
   const SElement& e = m_index[iPos];
   nStart = e.nStart + nTagLength(iPos);
-  nEnd = nContentEnd(iPos);
+  // Never past the text, even should an edit have left a length too long.
+  nEnd = std::min(nContentEnd(iPos), static_cast<std::uint32_t>(m_sText.size()));
   if (nEnd <= nStart) return true;
   const char* pText = m_sText.data();
   return !e.iFirstChild &&
