@@ -159,6 +159,8 @@ class CXmlDocument {
   // emptied) otherwise.
   bool GetAttribute(std::uint32_t iPos, std::string_view svName, std::string& sValue) const;
   // The name of the n-th attribute (0 first); empty when there are fewer.
+  // Each thread remembers the attribute it read last, so asking for 0, 1,
+  // 2... in turn costs one step each.
   std::string GetAttributeName(std::uint32_t iPos, std::uint32_t n) const;
   // The raw text between start and end tag, markup included; empty for an
   // element without content.
