@@ -54,11 +54,7 @@ inline std::size_t CXmlDocument::nStartTagEnd(std::uint32_t iPos) const {
 }
 
 // Offset after a valid element's tag name, where its attributes begin.
-inline std::size_t CXmlDocument::nFirstAttribute(std::uint32_t iPos) const {
-  const SElement& e = m_index[iPos];
-  const char* pText = m_sText.data();
-  return static_cast<std::size_t>(pNameEnd(pText + e.nStart + 1, pText + e.nEnd()) - pText);
-}
+inline std::size_t CXmlDocument::nFirstAttribute(std::uint32_t iPos) const { return nNameEnd(iPos); }
 
 bool CXmlDocument::bNextAttribute(std::uint32_t iPos, std::size_t& nCursor, SAttributeView& attr) const {
   if (!m_index.bValid(iPos)) return false;

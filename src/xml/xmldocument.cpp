@@ -165,13 +165,16 @@ std::uint32_t CXmlDocument::nContentEnd(std::uint32_t iPos) const {
   return pLt ? static_cast<std::uint32_t>(static_cast<const char*>(pLt) - m_sText.data()) : e.nEnd();
 }
 
+std::uint32_t CXmlDocument::nScanNameEnd(std::uint32_t iPos) const {
+  const SElement& e = m_index[iPos];
+  const char* pText = m_sText.data();
+  return static_cast<std::uint32_t>(pNameEnd(pText + e.nStart + 1, pText + e.nEnd()) - pText);
+}
+
 std::string_view CXmlDocument::svGetTagName(std::uint32_t iPos) const {
   if (!m_index.bValid(iPos)) return {};
-  const SElement& e = m_index[iPos];
-  const char* p = m_sText.data() + e.nStart + 1;
-  const char* pEnd = m_sText.data() + e.nEnd();
-  const char* q = pNameEnd(p, pEnd);
-  return std::string_view(p, static_cast<std::size_t>(q - p));
+  std::uint32_t nStart = m_index[iPos].nStart + 1;
+  return std::string_view(m_sText.data() + nStart, nNameEnd(iPos) - nStart);
 }
 
 std::string CXmlDocument::GetTagName(std::uint32_t iPos, bool bStripPrefix) const {

@@ -22,6 +22,7 @@
 //
 // Not thread-safe; const operations may run concurrently with each other.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -269,6 +270,13 @@ class CXmlDocument {
     return n != kTagLengthMask ? n : nRescanTagLength(iPos);
   }
   std::uint32_t nRescanTagLength(std::uint32_t iPos) const;
+  // Offset after a valid element's tag name (never past the element).
+  std::uint32_t nNameEnd(std::uint32_t iPos) const {
+    const SElement& e = m_index[iPos];
+    std::uint32_t n = e.nNameLength();
+    return n ? e.nStart + 1 + std::min(n, e.nLength - 1) : nScanNameEnd(iPos);
+  }
+  std::uint32_t nScanNameEnd(std::uint32_t iPos) const;
   std::uint32_t nContentEnd(std::uint32_t iPos) const;
   bool bContent(std::uint32_t iPos, std::uint32_t& nStart, std::uint32_t& nEnd) const;
   void AppendContentText(std::string& sOut, std::uint32_t iPos, std::uint32_t nStart,

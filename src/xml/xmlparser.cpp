@@ -204,6 +204,7 @@ void CXmlParser::OpenElement(const char* pTag, const char* pTagEnd, std::uint32_
   e.nStart = nOffset(pTag);
   std::uint32_t nTagLength = static_cast<std::uint32_t>(pTagEnd - pTag);
   e.SetTagLength(nTagLength);
+  e.SetNameLength(nNameLength);
   if (e.bHas(kElemIllFormed)) Problem(static_cast<int>(EResult::LongTagSyntax), pTag);
   e.iParent = top.iElem;
   e.iPrev = top.iLastChild;

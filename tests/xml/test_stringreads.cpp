@@ -278,6 +278,29 @@ TEST(XmlStringReads, AttributesAfterEditsOfTheSameSize) {
   EXPECT_EQ(doc.GetAttribute(iRoot, "aa"), "1");
 }
 
+// Names up to 127 bytes are remembered by the parse, longer ones are read
+// from the tag; added elements and fragments keep theirs right too.
+TEST(XmlStringReads, TagNamesOfEveryLength) {
+  for (std::size_t nLength : {1, 15, 16, 17, 126, 127, 128, 300}) {
+    std::string sName(nLength, 'n');
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetDocument("<r><" + sName + " a='1'/><" + sName + ">x</" + sName + "></r>"));
+    ASSERT_TRUE(doc.FindElement() && doc.IntoElement());
+    ASSERT_TRUE(doc.FindElement(sName));
+    EXPECT_EQ(doc.GetTagName(), sName);
+    EXPECT_EQ(doc.GetAttributeName(doc.nGetMainPos(), 0), "a");
+    ASSERT_TRUE(doc.FindElement(sName));
+    EXPECT_EQ(doc.GetData(), "x");
+    ASSERT_TRUE(doc.AddElement(sName + "b", {}, "y"));
+    ASSERT_TRUE(doc.AddSubDocument("<" + sName + "c k='v'><i/></" + sName + "c>"));
+    EXPECT_EQ(doc.GetTagName(), sName + "c");
+    EXPECT_EQ(doc.GetAttribute(doc.nGetMainPos(), "k"), "v");
+    doc.ResetPosition();
+    ASSERT_TRUE(doc.FindElement() && doc.IntoElement() && doc.FindElement(sName + "b"));
+    EXPECT_EQ(doc.GetData(), "y");
+  }
+}
+
 TEST(XmlStringReads, AttributeNamesWithoutRegardToCase) {
   CXmlDocument doc;
   doc.SetDocFlags(NXml::kDocIgnoreCase);
