@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "xml/xmldocument.h"
 #include "xml/xmlencoding.h"
@@ -16,6 +18,50 @@ namespace {
 
 void Check(bool b) {
   if (!b) std::abort();
+}
+
+bool bSameName(std::string_view a, std::string_view b, bool bIgnoreCase) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    char x = a[k], y = b[k];
+    if (bIgnoreCase) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    }
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The calls that return strings read what the view walk reads: names by
+// index in both directions, each value by name (the first of that name),
+// and the data.
+void CheckStringReads(const NXml::CXmlDocument& doc, std::uint32_t i) {
+  std::string sScratch;
+  Check(doc.GetData(i) == doc.svGetData(i, sScratch));
+  std::vector<std::pair<std::string, std::string>> aAttributes;
+  std::size_t nCursor = 0;
+  NXml::SAttributeView a;
+  while (doc.bNextAttribute(i, nCursor, a)) {
+    aAttributes.emplace_back(std::string(a.svName), std::string(doc.svDecode(a.svRawValue, sScratch)));
+  }
+  std::uint32_t nCount = static_cast<std::uint32_t>(aAttributes.size());
+  Check(doc.GetAttributeName(i, nCount).empty());
+  bool bIgnoreCase = (doc.dwGetDocFlags() & NXml::kDocIgnoreCase) != 0;
+  for (std::uint32_t n = 0; n < 2 * nCount; ++n) {
+    std::uint32_t k = n < nCount ? n : 2 * nCount - 1 - n;
+    const std::string& sName = aAttributes[k].first;
+    Check(doc.GetAttributeName(i, k) == sName);
+    std::string sExpected;
+    for (const auto& [sN, sV] : aAttributes) {
+      if (bSameName(sN, sName, bIgnoreCase)) {
+        sExpected = sV;
+        break;
+      }
+    }
+    bool bFound = false;
+    Check(doc.GetAttribute(i, sName, bFound) == sExpected && bFound);
+  }
 }
 
 // Every element's text must begin with "<" and its tag name.
@@ -32,6 +78,7 @@ void CheckIndex(const NXml::CXmlDocument& doc) {
     std::size_t nCursor = 0;
     NXml::SAttributeView a;
     while (doc.bNextAttribute(i, nCursor, a)) doc.svDecode(a.svRawValue, sScratch);
+    CheckStringReads(doc, i);
     Check(++nSeen <= sSub.size() + doc.sGetText().size());
     std::uint32_t iNext = doc.nGetFirstChild(i);
     if (!iNext) {

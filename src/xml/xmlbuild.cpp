@@ -32,6 +32,7 @@ void AppendCData(std::string& s, std::string_view svData) {
 bool CXmlDocument::Splice(std::uint32_t nPos, std::uint32_t nRemoved, std::string_view svInsert) {
   if (m_sText.size() - nRemoved + svInsert.size() >= kMaxDocumentSize) return false;
   m_sText.replace(nPos, nRemoved, svInsert);
+  m_nStamp = nNewStamp();
   m_index.Shift(nPos, nRemoved, static_cast<std::uint32_t>(svInsert.size()));
   return true;
 }

@@ -45,6 +45,42 @@ inline const char* pNameEnd(const char* p, const char* pEnd) {
   return p;
 }
 
+// The first ">", "<", '"' or "'" in [p, pEnd), else pEnd: where a start
+// tag ends, breaks off or opens a quoted value.
+inline const char* pTagStop(const char* p, const char* pEnd) {
+  // Most tags end right after their name.
+  if (p < pEnd && (*p == '>' || *p == '<' || *p == '"' || *p == '\'')) return p;
+#ifdef __SSE2__
+  const __m128i kGt = _mm_set1_epi8('>'), kLt = _mm_set1_epi8('<'), kQuot = _mm_set1_epi8('"'),
+                kApos = _mm_set1_epi8('\'');
+  while (pEnd - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, kGt), _mm_cmpeq_epi8(v, kLt)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, kQuot), _mm_cmpeq_epi8(v, kApos)));
+    if (int nMask = _mm_movemask_epi8(m)) return p + __builtin_ctz(static_cast<unsigned>(nMask));
+    p += 16;
+  }
+#endif
+  while (p < pEnd && *p != '>' && *p != '<' && *p != '"' && *p != '\'') ++p;
+  return p;
+}
+
+// The first cQuote or "<" in [p, pEnd), else pEnd: where a quoted value in a
+// start tag ends or breaks off.
+inline const char* pQuoteEnd(const char* p, const char* pEnd, char cQuote) {
+#ifdef __SSE2__
+  const __m128i kQuote = _mm_set1_epi8(cQuote), kLt = _mm_set1_epi8('<');
+  while (pEnd - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (int nMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kQuote), _mm_cmpeq_epi8(v, kLt))))
+      return p + __builtin_ctz(static_cast<unsigned>(nMask));
+    p += 16;
+  }
+#endif
+  while (p < pEnd && *p != cQuote && *p != '<') ++p;
+  return p;
+}
+
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline bool bEqualNames(std::string_view a, std::string_view b, bool bIgnoreCase) {
@@ -72,6 +108,51 @@ inline std::size_t nScanTagLength(const char* p, const char* pEnd) {
   return 0;
 }
 
+// The first byte of [p, pLast) equal to c, else pLast. Blocks of sixteen
+// may read past pLast but never past pBufEnd (the end of the whole text).
+inline const char* pFindByte(const char* p, const char* pLast, const char* pBufEnd, char c) {
+#ifdef __SSE2__
+  const __m128i k = _mm_set1_epi8(c);
+  while (p < pLast && pBufEnd - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (int nMask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, k))) {
+      const char* q = p + __builtin_ctz(static_cast<unsigned>(nMask));
+      return q < pLast ? q : pLast;
+    }
+    p += 16;
+  }
+#endif
+  while (p < pLast && *p != c) ++p;
+  return p < pLast ? p : pLast;
+}
+
+// The first "<" or "&" in [p, pLast), else pLast; reads as pFindByte does.
+inline const char* pFindMarkupOrReference(const char* p, const char* pLast, const char* pBufEnd) {
+  if (pLast - p > 64) {
+    // Long texts (base64 order data): the C library's wider search, twice,
+    // outruns one pass of two compares here.
+    auto pFind = [](const char* q, const char* qEnd, char c) {
+      const void* pHit = std::memchr(q, c, static_cast<std::size_t>(qEnd - q));
+      return pHit ? static_cast<const char*>(pHit) : qEnd;
+    };
+    const char* pLt = pFind(p, pLast, '<');
+    return pFind(p, pLt, '&');
+  }
+#ifdef __SSE2__
+  const __m128i kLt = _mm_set1_epi8('<'), kAmp = _mm_set1_epi8('&');
+  while (p < pLast && pBufEnd - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (int nMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kLt), _mm_cmpeq_epi8(v, kAmp)))) {
+      const char* q = p + __builtin_ctz(static_cast<unsigned>(nMask));
+      return q < pLast ? q : pLast;
+    }
+    p += 16;
+  }
+#endif
+  while (p < pLast && *p != '<' && *p != '&') ++p;
+  return p < pLast ? p : pLast;
+}
+
 // One attribute of a start tag, as offsets into the text.
 struct SAttributeSpan {
   std::size_t nName, nNameEnd;    // name
@@ -88,19 +169,49 @@ struct SAttributeNameEndTable {
 };
 inline constexpr SAttributeNameEndTable kAttributeNameEndTable;
 
+// The first byte of [p, pLast) that may end an attribute name, else pLast;
+// reads as pFindByte does.
+inline const char* pAttributeNameStop(const char* p, const char* pLast, const char* pBufEnd) {
+#ifdef __SSE2__
+  const __m128i kSpace = _mm_set1_epi8(' '), kTab = _mm_set1_epi8('\t'), kLf = _mm_set1_epi8('\n'),
+                kCr = _mm_set1_epi8('\r'), kSlash = _mm_set1_epi8('/'), kGt = _mm_set1_epi8('>'),
+                kEq = _mm_set1_epi8('=');
+  while (p < pLast && pBufEnd - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, kSpace), _mm_cmpeq_epi8(v, kTab)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, kLf), _mm_cmpeq_epi8(v, kCr)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, kSlash),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, kGt), _mm_cmpeq_epi8(v, kEq))));
+    if (int nMask = _mm_movemask_epi8(m)) {
+      const char* q = p + __builtin_ctz(static_cast<unsigned>(nMask));
+      return q < pLast ? q : pLast;
+    }
+    p += 16;
+  }
+#endif
+  while (p < pLast && !kAttributeNameEndTable.a[static_cast<unsigned char>(*p)]) ++p;
+  return p < pLast ? p : pLast;
+}
+
 // Reads the attribute at or after nPos in the start tag ending at nTagEnd
 // (the offset after ">"). False when no further attribute.
 inline bool bScanAttribute(std::string_view svText, std::size_t nPos, std::size_t nTagEnd,
                            SAttributeSpan& a) {
   const char* const pBase = svText.data();
+  const char* const pBufEnd = pBase + svText.size();
   const char* const pLast = pBase + nTagEnd - 1;  // the ">"
   const char* p = pBase + nPos;
   auto offset = [pBase](const char* q) { return static_cast<std::size_t>(q - pBase); };
   while (p < pLast && bXmlSpace(*p)) ++p;
   if (p >= pLast || *p == '/' || *p == '>') return false;
   a.nName = offset(p);
-  for (; p < pLast; ++p) {
-    if (kAttributeNameEndTable.a[static_cast<unsigned char>(*p)] && (*p != '/' || p + 1 == pLast)) break;
+  for (;;) {
+    p = pAttributeNameStop(p, pLast, pBufEnd);
+    if (p < pLast && *p == '/' && p + 1 != pLast) {
+      ++p;  // "/" inside a name
+      continue;
+    }
+    break;
   }
   a.nNameEnd = offset(p);
   while (p < pLast && bXmlSpace(*p)) ++p;
@@ -110,9 +221,7 @@ inline bool bScanAttribute(std::string_view svText, std::size_t nPos, std::size_
     char c = p < pLast ? *p : 0;
     if (c == '"' || c == '\'') {
       // A quote never closed inside the tag runs to its end.
-      const char* pClose =
-          static_cast<const char*>(std::memchr(p + 1, c, static_cast<std::size_t>(pLast - p - 1)));
-      if (!pClose) pClose = pLast;
+      const char* pClose = pFindByte(p + 1, pLast, pBufEnd, c);
       a.nValue = offset(p + 1);
       a.nValueEnd = offset(pClose);
       a.nEnd = pClose < pLast ? offset(pClose + 1) : offset(pLast);

@@ -48,6 +48,7 @@ bool CXmlDocument::bTakeText(std::string&& sText, std::uint32_t nCodePage) {
 }
 
 void CXmlDocument::Parse() {
+  m_nStamp = nNewStamp();
   CXmlParser parser(*this);
   parser.Run();
 }
@@ -85,10 +86,17 @@ bool CXmlDocument::bMatches(std::uint32_t iPos, std::string_view svName, std::st
   return bEqualNames(svTag, svName, bIgnoreCase);
 }
 
-std::uint32_t CXmlDocument::nFindAfter(std::uint32_t iParent, std::uint32_t iAfter, std::string_view svName,
-                                       std::string_view svPrefix) const {
+inline std::uint32_t CXmlDocument::nFindAfter(std::uint32_t iParent, std::uint32_t iAfter,
+                                              std::string_view svName, std::string_view svPrefix) const {
   if ((iAfter && !m_index.bValid(iAfter)) || (iParent && !m_index.bValid(iParent))) return 0;
   std::uint32_t i = iAfter ? m_index[iAfter].iNext : m_index[iParent].iFirstChild;
+  return svName.empty() ? i : nFindFrom(i, svName, svPrefix);
+}
+
+// Kept out of line: inlined, its registers would burden every find without
+// a name, the walk's step.
+__attribute__((noinline)) std::uint32_t CXmlDocument::nFindFrom(std::uint32_t i, std::string_view svName,
+                                                                std::string_view svPrefix) const {
   for (; i; i = m_index[i].iNext) {
     if (bMatches(i, svName, svPrefix)) return i;
   }
@@ -141,10 +149,8 @@ std::uint32_t CXmlDocument::nGetParent(std::uint32_t iPos) const {
   return m_index.bValid(iPos) ? m_index[iPos].iParent : 0;
 }
 
-std::uint32_t CXmlDocument::nTagLength(std::uint32_t iPos) const {
+std::uint32_t CXmlDocument::nRescanTagLength(std::uint32_t iPos) const {
   const SElement& e = m_index[iPos];
-  std::uint32_t n = e.nTagLength();
-  if (n != kTagLengthMask) return n;
   return static_cast<std::uint32_t>(nScanTagLength(m_sText.data() + e.nStart, m_sText.data() + e.nEnd()));
 }
 
@@ -159,13 +165,16 @@ std::uint32_t CXmlDocument::nContentEnd(std::uint32_t iPos) const {
   return pLt ? static_cast<std::uint32_t>(static_cast<const char*>(pLt) - m_sText.data()) : e.nEnd();
 }
 
+std::uint32_t CXmlDocument::nScanNameEnd(std::uint32_t iPos) const {
+  const SElement& e = m_index[iPos];
+  const char* pText = m_sText.data();
+  return static_cast<std::uint32_t>(pNameEnd(pText + e.nStart + 1, pText + e.nEnd()) - pText);
+}
+
 std::string_view CXmlDocument::svGetTagName(std::uint32_t iPos) const {
   if (!m_index.bValid(iPos)) return {};
-  const SElement& e = m_index[iPos];
-  const char* p = m_sText.data() + e.nStart + 1;
-  const char* pEnd = m_sText.data() + e.nEnd();
-  const char* q = pNameEnd(p, pEnd);
-  return std::string_view(p, static_cast<std::size_t>(q - p));
+  std::uint32_t nStart = m_index[iPos].nStart + 1;
+  return std::string_view(m_sText.data() + nStart, nNameEnd(iPos) - nStart);
 }
 
 std::string CXmlDocument::GetTagName(std::uint32_t iPos, bool bStripPrefix) const {
@@ -205,94 +214,51 @@ void AppendText(std::string& s, std::string_view sv, bool bUtf8) {
 
 }  // namespace
 
+// The content of a valid element as [nStart, nEnd); true when it is plain
+// text that needs no decoding (no child, no markup, no reference).
+inline bool CXmlDocument::bContent(std::uint32_t iPos, std::uint32_t& nStart, std::uint32_t& nEnd) const {
+  const SElement& e = m_index[iPos];
+  nStart = e.nStart + nTagLength(iPos);
+  // Never past the text, even should an edit have left a length too long.
+  nEnd = std::min(nContentEnd(iPos), static_cast<std::uint32_t>(m_sText.size()));
+  if (nEnd <= nStart) return true;
+  const char* pText = m_sText.data();
+  return !e.iFirstChild &&
+         pFindMarkupOrReference(pText + nStart, pText + nEnd, pText + m_sText.size()) == pText + nEnd;
+}
+
+void CXmlDocument::AppendContentText(std::string& sOut, std::uint32_t iPos, std::uint32_t nStart,
+                                     std::uint32_t nEnd) const {
+  std::string_view svText(m_sText);
+  std::uint32_t nPos = nStart;
+  for (std::uint32_t i = m_index[iPos].iFirstChild; i; i = m_index[i].iNext) {
+    if (m_index[i].nStart > nPos) AppendText(sOut, svText.substr(nPos, m_index[i].nStart - nPos), bIsUtf8());
+    nPos = std::max(nPos, m_index[i].nEnd());
+  }
+  if (nPos < nEnd) AppendText(sOut, svText.substr(nPos, nEnd - nPos), bIsUtf8());
+}
+
 std::string_view CXmlDocument::svGetData(std::uint32_t iPos, std::string& sScratch) const {
   sScratch.clear();
   if (!m_index.bValid(iPos)) return {};
-  const SElement& e = m_index[iPos];
-  std::uint32_t nStart = e.nStart + nTagLength(iPos);
-  std::uint32_t nEnd = nContentEnd(iPos);
-  if (nEnd <= nStart) return {};
-  std::string_view svText(m_sText);
-  std::string_view svContent = svText.substr(nStart, nEnd - nStart);
-  if (!e.iFirstChild && !std::memchr(svContent.data(), '<', svContent.size()) &&
-      !std::memchr(svContent.data(), '&', svContent.size()))
-    return svContent;
-  std::uint32_t nPos = nStart;
-  for (std::uint32_t i = e.iFirstChild; i; i = m_index[i].iNext) {
-    if (m_index[i].nStart >= nPos)
-      AppendText(sScratch, svText.substr(nPos, m_index[i].nStart - nPos), bIsUtf8());
-    nPos = std::max(nPos, m_index[i].nEnd());
-  }
-  if (nPos < nEnd) AppendText(sScratch, svText.substr(nPos, nEnd - nPos), bIsUtf8());
+  std::uint32_t nStart, nEnd;
+  if (bContent(iPos, nStart, nEnd))
+    return nEnd > nStart ? std::string_view(m_sText).substr(nStart, nEnd - nStart) : std::string_view();
+  AppendContentText(sScratch, iPos, nStart, nEnd);
   return sScratch;
 }
 
 std::string CXmlDocument::GetData(std::uint32_t iPos) const {
-  std::string sScratch;
-  std::string_view sv = svGetData(iPos, sScratch);
-  if (sv.data() == sScratch.data()) return sScratch;
-  return std::string(sv);
-}
-
-bool CXmlDocument::bNextAttribute(std::uint32_t iPos, std::size_t& nCursor, SAttributeView& attr) const {
-  if (!m_index.bValid(iPos)) return false;
-  const SElement& e = m_index[iPos];
-  std::uint32_t nTag = e.nTagLength();
-  std::size_t nTagEnd = e.nStart + (nTag != kTagLengthMask ? nTag : nTagLength(iPos));
-  std::size_t nPos = nCursor;
-  if (nPos == 0) {  // the first attribute follows the tag name
-    const char* pText = m_sText.data();
-    nPos = static_cast<std::size_t>(pNameEnd(pText + e.nStart + 1, pText + e.nEnd()) - pText);
-  }
-  SAttributeSpan a;
-  if (nPos >= nTagEnd || !bScanAttribute(m_sText, nPos, nTagEnd, a)) return false;
-  std::string_view svText(m_sText);
-  attr.svName = svText.substr(a.nName, a.nNameEnd - a.nName);
-  attr.svRawValue = svText.substr(a.nValue, a.nValueEnd - a.nValue);
-  nCursor = a.nEnd;
-  return true;
-}
-
-std::string_view CXmlDocument::svDecode(std::string_view svRaw, std::string& sScratch) const {
-  if (!std::memchr(svRaw.data(), '&', svRaw.size())) return svRaw;
-  sScratch.clear();
-  AppendDecoded(sScratch, svRaw, bIsUtf8());
-  return sScratch;
-}
-
-bool CXmlDocument::GetAttribute(std::uint32_t iPos, std::string_view svName, std::string& sValue) const {
-  sValue.clear();
-  bool bIgnoreCase = (m_dwDocFlags & kDocIgnoreCase) != 0;
-  std::size_t nCursor = 0;
-  SAttributeView a;
-  while (bNextAttribute(iPos, nCursor, a)) {
-    if (bEqualNames(a.svName, svName, bIgnoreCase)) {
-      AppendDecoded(sValue, a.svRawValue, bIsUtf8());
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string CXmlDocument::GetAttribute(std::uint32_t iPos, std::string_view svName, bool& bFound) const {
+  if (!m_index.bValid(iPos)) return {};
+  std::uint32_t nStart, nEnd;
+  if (bContent(iPos, nStart, nEnd))
+    return nEnd > nStart ? std::string(m_sText.data() + nStart, nEnd - nStart) : std::string();
   std::string s;
-  bFound = GetAttribute(iPos, svName, s);
+  // Decoding only shortens a leaf's text; around children the text is
+  // usually a little white space, so no guess is made there.
+  if (!m_index[iPos].iFirstChild) s.reserve(nEnd - nStart);
+  AppendContentText(s, iPos, nStart, nEnd);
   return s;
-}
-
-std::string CXmlDocument::GetAttribute(std::uint32_t iPos, std::string_view svName) const {
-  std::string s;
-  GetAttribute(iPos, svName, s);
-  return s;
-}
-
-std::string CXmlDocument::GetAttributeName(std::uint32_t iPos, std::uint32_t n) const {
-  std::size_t nCursor = 0;
-  SAttributeView a;
-  for (std::uint32_t k = 0; bNextAttribute(iPos, nCursor, a); ++k) {
-    if (k == n) return std::string(a.svName);
-  }
-  return {};
 }
 
 std::string CXmlDocument::GetElementContent(std::uint32_t iPos) const {

@@ -22,6 +22,7 @@
 //
 // Not thread-safe; const operations may run concurrently with each other.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +57,8 @@ inline constexpr std::uint32_t kAddChild = 0x4000;   // as a child of the main p
 // Code pages understood by SetDocument.
 inline constexpr std::uint32_t kCodePageAnsi = 0;
 inline constexpr std::uint32_t kCodePageUtf8 = 65001;
+
+struct SAttributeSpan;
 
 // One attribute of a start tag, as written (value without its quotes, not decoded).
 struct SAttributeView {
@@ -157,6 +160,8 @@ class CXmlDocument {
   // emptied) otherwise.
   bool GetAttribute(std::uint32_t iPos, std::string_view svName, std::string& sValue) const;
   // The name of the n-th attribute (0 first); empty when there are fewer.
+  // Each thread remembers the attribute it read last, so asking for 0, 1,
+  // 2... in turn costs one step each.
   std::string GetAttributeName(std::uint32_t iPos, std::uint32_t n) const;
   // The raw text between start and end tag, markup included; empty for an
   // element without content.
@@ -257,8 +262,31 @@ class CXmlDocument {
   bool bMatches(std::uint32_t iPos, std::string_view svName, std::string_view svPrefix) const;
   std::uint32_t nFindAfter(std::uint32_t iParent, std::uint32_t iAfter, std::string_view svName,
                            std::string_view svPrefix) const;
-  std::uint32_t nTagLength(std::uint32_t iPos) const;
+  std::uint32_t nFindFrom(std::uint32_t i, std::string_view svName, std::string_view svPrefix) const;
+  // Length of a valid element's start tag; one too long for its field is
+  // scanned again.
+  std::uint32_t nTagLength(std::uint32_t iPos) const {
+    std::uint32_t n = m_index[iPos].nTagLength();
+    return n != kTagLengthMask ? n : nRescanTagLength(iPos);
+  }
+  std::uint32_t nRescanTagLength(std::uint32_t iPos) const;
+  // Offset after a valid element's tag name (never past the element).
+  std::uint32_t nNameEnd(std::uint32_t iPos) const {
+    const SElement& e = m_index[iPos];
+    std::uint32_t n = e.nNameLength();
+    return n ? e.nStart + 1 + std::min(n, e.nLength - 1) : nScanNameEnd(iPos);
+  }
+  std::uint32_t nScanNameEnd(std::uint32_t iPos) const;
   std::uint32_t nContentEnd(std::uint32_t iPos) const;
+  bool bContent(std::uint32_t iPos, std::uint32_t& nStart, std::uint32_t& nEnd) const;
+  void AppendContentText(std::string& sOut, std::uint32_t iPos, std::uint32_t nStart,
+                         std::uint32_t nEnd) const;
+  std::size_t nStartTagEnd(std::uint32_t iPos) const;
+  std::size_t nFirstAttribute(std::uint32_t iPos) const;
+  bool bLastAttributeOf(std::uint32_t iPos) const;
+  void RememberAttribute(std::uint32_t iPos, std::uint32_t n, const SAttributeSpan& a) const;
+  // A fresh value for m_nStamp, unique in the process.
+  static std::uint64_t nNewStamp();
   std::string_view svLocal(std::string_view svTag) const;
   bool bInsert(std::string_view svName, std::string_view svPrefix, std::string_view svData,
                std::uint32_t dwFlags);
@@ -277,6 +305,9 @@ class CXmlDocument {
 
   std::uint8_t m_nMode = 0;
   std::string m_sText;
+  // Changes whenever the text or the index does; a copy shares it with its
+  // source as long as both stay as they are.
+  std::uint64_t m_nStamp = nNewStamp();
   CResultList m_results;
   std::uint32_t m_iParent = 0;
   std::uint32_t m_iMain = 0;

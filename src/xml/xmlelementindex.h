@@ -10,10 +10,16 @@
 
 namespace NXml {
 
-// Record flags, kept in the high 10 bits of dwTagInfo.
+// Record flags, kept in bits 22 to 24 of dwTagInfo.
 inline constexpr std::uint32_t kElemNoEndTag = 1u << 22;  // "<a/>" or never closed
 inline constexpr std::uint32_t kElemIllFormed = 1u << 23;
 inline constexpr std::uint32_t kElemFree = 1u << 24;  // on the free list
+
+// The top 7 bits hold the length of the tag name as the parse found it, so
+// that reading it needs no scan; 0 when not recorded (longer names, added
+// elements): readers scan the tag then.
+inline constexpr std::uint32_t kNameLengthShift = 25;
+inline constexpr std::uint32_t kMaxRecordedNameLength = 127;
 
 // Start tags of 4 MiB or more do not fit: the field then holds this value and
 // the element is ill-formed; readers rescan the tag.
@@ -31,6 +37,11 @@ struct SElement {
   std::uint32_t nEnd() const { return nStart + nLength; }
   std::uint32_t nTagLength() const { return dwTagInfo & kTagLengthMask; }
   bool bHas(std::uint32_t dwFlag) const { return (dwTagInfo & dwFlag) != 0; }
+  std::uint32_t nNameLength() const { return dwTagInfo >> kNameLengthShift; }
+  void SetNameLength(std::uint32_t n) {
+    dwTagInfo &= (1u << kNameLengthShift) - 1;
+    if (n <= kMaxRecordedNameLength) dwTagInfo |= n << kNameLengthShift;
+  }
   // A too long tag is stored saturated and marked ill-formed.
   void SetTagLength(std::uint32_t n) {
     dwTagInfo &= ~kTagLengthMask;

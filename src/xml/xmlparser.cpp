@@ -9,15 +9,6 @@ namespace NXml {
 
 namespace {
 
-// Bytes that stop the scan of a start tag.
-struct STagStop {
-  bool a[256] = {};
-  constexpr STagStop() {
-    for (unsigned char c : {'>', '<', '"', '\''}) a[c] = true;
-  }
-};
-constexpr STagStop kTagStop;
-
 bool bNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
 }
@@ -47,8 +38,11 @@ void CXmlParser::Run() {
   m_stack.push_back(SOpen{0, 0, 0});
   const char* p = m_pBegin;
   while (p < m_pEnd) {
-    p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(m_pEnd - p)));
-    if (!p) break;
+    // Tags often follow each other directly: no search then.
+    if (*p != '<') {
+      p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(m_pEnd - p)));
+      if (!p) break;
+    }
     p = pMarkup(p);
   }
   Finish();
@@ -186,14 +180,14 @@ const char* CXmlParser::pStartTag(const char* pTag) {
   std::uint32_t nNameLength = static_cast<std::uint32_t>(p - pTag - 1);
   // Up to ">" outside quotes; "<" anywhere means the tag was never ended.
   while (p < m_pEnd) {
-    while (p < m_pEnd && !kTagStop.a[static_cast<unsigned char>(*p)]) ++p;
+    p = pTagStop(p, m_pEnd);
     if (p >= m_pEnd || *p == '<') break;
     if (*p == '>') {
       OpenElement(pTag, p + 1, nNameLength, p[-1] == '/');
       return p + 1;
     }
     char cQuote = *p++;
-    while (p < m_pEnd && *p != cQuote && *p != '<') ++p;
+    p = pQuoteEnd(p, m_pEnd, cQuote);
     if (p >= m_pEnd || *p == '<') break;
     ++p;
   }
@@ -210,6 +204,7 @@ void CXmlParser::OpenElement(const char* pTag, const char* pTagEnd, std::uint32_
   e.nStart = nOffset(pTag);
   std::uint32_t nTagLength = static_cast<std::uint32_t>(pTagEnd - pTag);
   e.SetTagLength(nTagLength);
+  e.SetNameLength(nNameLength);
   if (e.bHas(kElemIllFormed)) Problem(static_cast<int>(EResult::LongTagSyntax), pTag);
   e.iParent = top.iElem;
   e.iPrev = top.iLastChild;
@@ -236,6 +231,22 @@ void CXmlParser::OpenElement(const char* pTag, const char* pTagEnd, std::uint32_
 }
 
 const char* CXmlParser::pEndTag(const char* pTag) {
+  // Nearly always the end tag of the innermost open element, written
+  // "</name>": closed without scanning its name.
+  if (m_stack.size() > 1 && !m_bIgnoreCase) {
+    const SOpen& o = m_stack.back();
+    std::string_view svOpen = svOpenName(o);
+    const char* pName = pTag + 2;
+    if (static_cast<std::size_t>(m_pEnd - pName) > svOpen.size() && pName[svOpen.size()] == '>' &&
+        std::memcmp(pName, svOpen.data(), svOpen.size()) == 0) {
+      const char* pEnd = pName + svOpen.size() + 1;
+      SElement& e = m_doc.m_index[o.iElem];
+      e.nLength = nOffset(pEnd) - e.nStart;
+      if (m_bTrackNames) --m_openNames[sKey(svOpen)];
+      m_stack.pop_back();
+      return pEnd;
+    }
+  }
   const char* p = pNameEnd(pTag + 2, m_pEnd);
   std::string_view svName(pTag + 2, static_cast<std::size_t>(p - pTag - 2));
   while (p < m_pEnd && bSpace(*p)) ++p;

@@ -64,14 +64,44 @@ TEST(XmlScanners, NameEndAtEveryPositionOfTheBlock) {
   }
 }
 
-// Every attribute of random start tags, read as bNextAttribute reads them.
+// The bounded searches stop at the first byte sought before pLast, else at
+// pLast, whatever lies between pLast and the end of the text.
+TEST(XmlScanners, BoundedSearchesAtEveryPositionOfTheBlock) {
+  auto slow = [](const char* p, const char* pLast, auto bStop) {
+    while (p < pLast && !bStop(*p)) ++p;
+    return p;
+  };
+  for (char c : {'"', '<', '&', '=', '/', ' ', '\r', '>'}) {
+    for (std::size_t nLast = 0; nLast <= 100; ++nLast) {  // long ones take another way
+      for (std::size_t nAt = 0; nAt <= nLast + 20; ++nAt) {
+        std::string s(nLast + 20, 'n');  // bytes after pLast may be read, never taken
+        if (nAt < s.size()) s[nAt] = c;
+        const char* p = s.data();
+        const char* pLast = p + nLast;
+        const char* pEnd = p + s.size();
+        EXPECT_EQ(NXml::pFindByte(p, pLast, pEnd, c), slow(p, pLast, [c](char b) { return b == c; }));
+        EXPECT_EQ(NXml::pFindMarkupOrReference(p, pLast, pEnd),
+                  slow(p, pLast, [](char b) { return b == '<' || b == '&'; }));
+        EXPECT_EQ(NXml::pAttributeNameStop(p, pLast, pEnd), slow(p, pLast, [](char b) {
+                    return NXml::kAttributeNameEndTable.a[static_cast<unsigned char>(b)];
+                  }));
+      }
+    }
+  }
+}
+
+// Every attribute of random start tags, read as bNextAttribute reads them;
+// long runs put names, values and their ends across 16-byte blocks.
 TEST(XmlScanners, AttributesOfRandomTags) {
   std::mt19937 rng(23);
   const char kChars[] = "ab= \t\r\n\"'/>x:";
   for (int nCase = 0; nCase < 20000; ++nCase) {
     std::string sTag = "<t";
     std::size_t n = rng() % 24;
-    for (std::size_t k = 0; k < n; ++k) sTag += kChars[rng() % (sizeof kChars - 1)];
+    for (std::size_t k = 0; k < n; ++k) {
+      sTag += kChars[rng() % (sizeof kChars - 1)];
+      if (rng() % 8 == 0) sTag += std::string(rng() % 40, 'r');
+    }
     sTag += '>';
     std::string sText = sTag + "trailing text with \" and ' quotes";
     std::size_t nTagEnd = sTag.size();
