@@ -6,8 +6,8 @@
 // even, as the answer's text; odd, as the order data text of an answer.
 // fuzz-sources: src/ebics/*.cpp src/rest/*.cpp src/http/*.cpp src/net/*.cpp src/json/*.cpp
 // fuzz-sources: src/xml/*.cpp src/crypto/*.cpp src/foundation/*.cpp src/hostbridge/*.cpp
-// fuzz-sources: src/resources/*.cpp build-fuzz/generated/messages.cpp
-// fuzz-pkg: libxml-2.0 libssl libcrypto zlib libdeflate
+// fuzz-sources: src/resources/*.cpp build-fuzz/generated/*.cpp
+// fuzz-pkg: libxml-2.0 libssl libcrypto zlib libdeflate libpsl
 // fuzz-link: -lcpprest
 #include <cstddef>
 #include <cstdint>

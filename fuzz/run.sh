@@ -47,12 +47,17 @@ harness_flags() {  # harness_flags HARNESS cflags|libs
   return 0
 }
 
-# The string table, for harnesses that reach the module's messages.
+# The string table and the compiled-in files, for harnesses that reach the
+# module's messages and resources.
 generate_messages() {
   local inputs
-  inputs=$(printf '%s;' "$ROOT"/src/resources/messages/*.tsv)
   mkdir -p "$OUT/generated"
+  inputs=$(printf '%s;' "$ROOT"/src/resources/messages/*.tsv)
   cmake "-DOUT=$OUT/generated/messages.cpp" "-DIN=${inputs%;}" -P "$ROOT/cmake/gen_messages.cmake" >/dev/null
+  inputs=$(printf '%s;' "$ROOT"/src/resources/blobs/*)
+  cmake "-DOUT=$OUT/generated/blobs.cpp" "-DIN=${inputs%;}" -P "$ROOT/cmake/gen_blobs.cmake" >/dev/null
+  inputs=$(printf '%s;' "$ROOT"/src/resources/magento/*.xml)
+  cmake "-DOUT=$OUT/generated/magentotemplates.cpp" "-DIN=${inputs%;}" -P "$ROOT/cmake/gen_templates.cmake" >/dev/null
 }
 
 build() {  # build NAME HARNESS

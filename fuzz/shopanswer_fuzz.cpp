@@ -1,11 +1,12 @@
 // libFuzzer harness for the reading of PrestaShop answers: XML and JSON
 // documents, error documents, lists and records, as a shop (or anything
-// posing as one) may send them.
+// posing as one) may send them. Run: fuzz/run.sh 60 shopanswer
+// Properties: no crash or bad read on any input; a failure always leaves an
+// error code, and a success never does.
+// clang-format off
 // fuzz-sources: src/ecommerce/prestashopanswer.cpp src/xml/*.cpp src/json/json*.cpp
-// fuzz-sources: src/hostbridge/hostbridge.cpp
-// src/foundation/{codepage,codepage_iconv,compare,escapes,textclean,messageformat}.cpp Run: fuzz/run.sh 60
-// shopanswer Properties: no crash or bad read on any input; a failure always leaves an error code, and a
-// success never does.
+// fuzz-sources: src/hostbridge/hostbridge.cpp src/foundation/*.cpp
+// clang-format on
 #include <cstdint>
 #include <cstdlib>
 #include <string>
