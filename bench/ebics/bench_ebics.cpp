@@ -6,7 +6,8 @@
 // about the client: each transfer runs in a child process of its own and
 // reports that process's CPU time (the client works on the calling thread,
 // over the module's own sockets) and its peak resident memory during the
-// transfer. The CPU time is set against a floor measured in the same run:
+// transfer; a row is three such transfers (median CPU time, highest peak).
+// The CPU time is set against a floor measured in the same run:
 // zlib (default level) + AES-128-CBC + base64 of the same bytes with zlib and
 // OpenSSL directly (base64 decoding + decryption + inflation for the
 // download), the median of three runs.
@@ -381,14 +382,12 @@ void ReportRow(benchmark::State& state, SRow row) {
   g_aRows.push_back(std::move(row));
 }
 
-// Starts the bank on sData; false (the row reported with the reason) when
-// it cannot start. sCa names the CA file for TLS.
-bool bStartBank(benchmark::State& state, CBankProcess& bank, const std::string& sData, bool bTls, SRow& row,
-                std::string& sCa) {
+// Starts the bank on sData; false (with the reason in the row) when it
+// cannot start. sCa names the CA file for TLS.
+bool bStartBank(CBankProcess& bank, const std::string& sData, bool bTls, SRow& row, std::string& sCa) {
   CWorkspace& w = CWorkspace::Get();
   if (!w.sError().empty() || !bank.bStart(sData, bTls, row.sError)) {
     if (row.sError.empty()) row.sError = w.sError();
-    ReportRow(state, std::move(row));
     return false;
   }
   std::string sCert, sKey;
@@ -407,69 +406,112 @@ void TakeTransfer(SRow& row, const STransferResult& r) {
   row.dBaseMB = static_cast<double>(r.nBaseKb) * 1024.0 / kMB;
 }
 
+// A transfer's CPU time is a tenth of a second or so and moves by a few
+// hundredths from run to run (page faults of 100 MB, a shared machine):
+// each transfer runs three times, each against a bank of its own, and the
+// row gives the median CPU time and wall time and the highest peak.
+constexpr int kRuns = 3;
+
+template <typename Fn>
+SRow CombinedRuns(Fn once) {
+  std::vector<SRow> aRuns;
+  for (int i = 0; i < kRuns; ++i) {
+    aRuns.push_back(once());
+    if (!aRuns.back().bOk) return aRuns.back();
+  }
+  auto median = [&](double SRow::*pField) {
+    std::vector<double> a;
+    for (const SRow& r : aRuns) a.push_back(r.*pField);
+    std::sort(a.begin(), a.end());
+    return a[a.size() / 2];
+  };
+  SRow row = aRuns.front();
+  row.dClientCpu = median(&SRow::dClientCpu);
+  row.dWall = median(&SRow::dWall);
+  for (const SRow& r : aRuns) {
+    row.dPeakMB = std::max(row.dPeakMB, r.dPeakMB);
+    row.dBaseMB = std::max(row.dBaseMB, r.dBaseMB);
+    row.bPeakReset = row.bPeakReset && r.bPeakReset;
+  }
+  return row;
+}
+
+SRow UploadOnce(bool bTls, std::size_t nBytes) {
+  SRow row;
+  row.sName = bTls ? "upload TLS" : "upload plain";
+  row.bUpload = true;
+  CBankProcess bank;
+  std::string sCa;
+  if (!bStartBank(bank, CWorkspace::Get().sNewFolder("data"), bTls, row, sCa)) return row;
+  STransferResult r = RunInChild(true, bank.sUrl(), sCa, nBytes);
+  // Made after the fork: the child's resident size starts without it.
+  const std::string sSent = NEbicsBench::PaymentFile(nBytes);
+  row.dBytes = static_cast<double>(sSent.size());
+  TakeTransfer(row, r);
+  if (r.bOk) {
+    // The bank must hold what the client was meant to send: UTF-8 on one line.
+    std::string sExpected;
+    {
+      std::string sUtf8 = NText::AnsiToUtf8(sSent);
+      sExpected.reserve(sUtf8.size());
+      for (char c : sUtf8)
+        if (c != '\r' && c != '\n' && c != '\t') sExpected += c;
+    }
+    std::string sStored = sReadFile(bank.sState() + "/uploads/FUL/" + r.szTransactionId);
+    if (sStored != sExpected) {
+      row.bOk = false;
+      row.sError = "the bank holds other data than was sent (" + std::to_string(sStored.size()) + " of " +
+                   std::to_string(sExpected.size()) + " bytes)";
+    }
+  }
+  return row;
+}
+
 void BM_Upload(benchmark::State& state) {
   const bool bTls = state.range(0) != 0;
   const std::size_t nBytes = nFileBytes();
   for (auto _ : state) {
-    SRow row;
-    row.sName = bTls ? "upload TLS" : "upload plain";
-    row.bUpload = true;
-    CBankProcess bank;
-    std::string sCa;
-    if (!bStartBank(state, bank, CWorkspace::Get().sNewFolder("data"), bTls, row, sCa)) continue;
-    STransferResult r = RunInChild(true, bank.sUrl(), sCa, nBytes);
-    const std::string sSent = NEbicsBench::PaymentFile(nBytes);
-    row.dBytes = static_cast<double>(sSent.size());
-    TakeTransfer(row, r);
-    if (r.bOk) {
-      // The bank must hold what the client was meant to send: UTF-8 on one line.
-      std::string sExpected;
-      {
-        std::string sUtf8 = NText::AnsiToUtf8(sSent);
-        sExpected.reserve(sUtf8.size());
-        for (char c : sUtf8)
-          if (c != '\r' && c != '\n' && c != '\t') sExpected += c;
-      }
-      std::string sStored = sReadFile(bank.sState() + "/uploads/FUL/" + r.szTransactionId);
-      if (sStored != sExpected) {
-        row.bOk = false;
-        row.sError = "the bank holds other data than was sent (" + std::to_string(sStored.size()) + " of " +
-                     std::to_string(sExpected.size()) + " bytes)";
-      }
+    SRow row = CombinedRuns([&] { return UploadOnce(bTls, nBytes); });
+    if (row.bOk) {
+      const std::string sSent = NEbicsBench::PaymentFile(nBytes);
+      row.dFloorCpu = dMedianOfThree([&] { return NEbicsBench::FloorUploadCpu(sSent); });
     }
-    if (row.bOk) row.dFloorCpu = dMedianOfThree([&] { return NEbicsBench::FloorUploadCpu(sSent); });
     ReportRow(state, std::move(row));
   }
+}
+
+SRow DownloadOnce(bool bTls, std::size_t nBytes) {
+  SRow row;
+  row.sName = bTls ? "download TLS" : "download plain";
+  std::string sData = CWorkspace::Get().sNewFolder("data");
+  std::uint32_t nCrc = 0;
+  std::size_t nSize = 0;
+  {
+    // Freed before the fork: the child's resident size starts from ours.
+    std::string sFile = NEbicsBench::StatementFile(nBytes);
+    nCrc = Crc32(sFile);
+    nSize = sFile.size();
+    bWriteFile(sData + "/FDL/" + kStatementFormat + "/statement-1.xml", sFile);
+  }
+  row.dBytes = static_cast<double>(nSize);
+  CBankProcess bank;
+  std::string sCa;
+  if (!bStartBank(bank, sData, bTls, row, sCa)) return row;
+  STransferResult r = RunInChild(false, bank.sUrl(), sCa, nBytes);
+  TakeTransfer(row, r);
+  if (r.bOk && (r.nBytes != nSize || r.nCrc != nCrc)) {
+    row.bOk = false;
+    row.sError = "the download differs from the bank's file (" + std::to_string(r.nBytes) + " of " +
+                 std::to_string(nSize) + " bytes)";
+  }
+  return row;
 }
 
 void BM_Download(benchmark::State& state) {
   const bool bTls = state.range(0) != 0;
   const std::size_t nBytes = nFileBytes();
   for (auto _ : state) {
-    SRow row;
-    row.sName = bTls ? "download TLS" : "download plain";
-    CWorkspace& w = CWorkspace::Get();
-    std::string sData = w.sNewFolder("data");
-    std::uint32_t nCrc = 0;
-    std::size_t nSize = 0;
-    {
-      // Freed before the fork: the child's resident size starts from ours.
-      std::string sFile = NEbicsBench::StatementFile(nBytes);
-      nCrc = Crc32(sFile);
-      nSize = sFile.size();
-      bWriteFile(sData + "/FDL/" + kStatementFormat + "/statement-1.xml", sFile);
-    }
-    CBankProcess bank;
-    std::string sCa;
-    if (!bStartBank(state, bank, sData, bTls, row, sCa)) continue;
-    STransferResult r = RunInChild(false, bank.sUrl(), sCa, nBytes);
-    row.dBytes = static_cast<double>(nSize);
-    TakeTransfer(row, r);
-    if (r.bOk && (r.nBytes != nSize || r.nCrc != nCrc)) {
-      row.bOk = false;
-      row.sError = "the download differs from the bank's file (" + std::to_string(r.nBytes) + " of " +
-                   std::to_string(nSize) + " bytes)";
-    }
+    SRow row = CombinedRuns([&] { return DownloadOnce(bTls, nBytes); });
     if (row.bOk) {
       const std::string sFile = NEbicsBench::StatementFile(nBytes);
       row.dFloorCpu = dMedianOfThree([&] { return NEbicsBench::FloorDownloadCpu(sFile); });
