@@ -2,6 +2,7 @@
 #include <openssl/rsa.h>
 
 #include "crypto/base64.h"
+#include "crypto/digest.h"
 #include "crypto/openssl_handles.h"
 #include "crypto/rsa.h"
 
@@ -87,26 +88,10 @@ bool CRsa::bDecrypt(std::string_view sCipher, std::string& sPlain) {
   return true;
 }
 
+// PKCS#1 v1.5 signs the digest: hashing first gives the very bytes a one-call
+// digest-and-sign would.
 bool CRsa::bSignSha256(std::string_view sData, std::string& sSignature) {
-  BeginCall();
-  sSignature.clear();
-  if (!m_pPrivate) return Fail("aucune clé privée RSA");
-  MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  EVP_PKEY_CTX* pPctx = nullptr;  // owned by ctx
-  std::size_t n = 0;
-  if (!ctx || EVP_DigestSignInit(ctx.get(), &pPctx, EVP_sha256(), nullptr, m_pPrivate->pKey) <= 0 ||
-      EVP_PKEY_CTX_set_rsa_padding(pPctx, RSA_PKCS1_PADDING) <= 0 ||
-      EVP_DigestSign(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(sData.data()),
-                     sData.size()) <= 0)
-    return Fail("signature RSA impossible");
-  sSignature.resize(n);
-  if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sSignature.data()), &n,
-                     reinterpret_cast<const unsigned char*>(sData.data()), sData.size()) <= 0) {
-    sSignature.clear();
-    return Fail("signature RSA impossible");
-  }
-  sSignature.resize(n);
-  return true;
+  return bSignSha256Digest(sSha256(sData), sSignature);
 }
 
 bool CRsa::bSignSha256Base64(std::string_view sData, std::string& sBase64) {
