@@ -94,6 +94,10 @@ void CElementIndex::Shift(std::uint32_t nPos, std::uint32_t nRemoved, std::uint3
         e.nStart += nDelta;
       } else if (e.nStart < nPos && e.nEnd() >= nAfter && e.nEnd() > nPos) {
         e.nLength += nDelta;
+      } else if (e.nStart < nPos && e.nEnd() > nPos) {
+        // It ends inside the replaced bytes (an element never closed runs to
+        // the end of the text): it keeps what is left before them.
+        e.nLength = nPos - e.nStart;
       }
     }
   }

@@ -244,6 +244,23 @@ TEST(XmlBuild, RemoveElement) {
   ExpectIndexMatchesText(doc);
 }
 
+// An element never closed runs to the end of the text, line break included:
+// removing a sibling added after it takes that line break from its range too.
+TEST(XmlBuild, RemovingAfterAnUnclosedElementKeepsItsLengthInTheText) {
+  CXmlDocument doc;
+  doc.SetDocument("<a>x\r\n");
+  doc.ResetPosition();
+  ASSERT_TRUE(doc.FindElement());
+  const std::uint32_t iOpen = doc.nGetMainPos();
+  ASSERT_TRUE(doc.AddElement("b"));
+  ASSERT_TRUE(doc.RemoveElement());
+  const std::uint32_t nEnd = doc.nGetStart(iOpen) + doc.nGetLength(iOpen);
+  EXPECT_LE(nEnd, doc.sGetText().size()) << doc.sGetText();
+  std::string sSub;
+  if (doc.GetSubDocument(sSub, iOpen)) EXPECT_LE(sSub.size(), doc.sGetText().size());
+  ExpectIndexMatchesText(doc);
+}
+
 TEST(XmlBuild, SetDataReplacesContent) {
   CXmlDocument doc;
   ASSERT_TRUE(doc.SetDocument("<r><a>old<k/></a><b/><c>x</c></r>"));
