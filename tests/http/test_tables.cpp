@@ -67,7 +67,9 @@ TEST(HttpTables, HeaderRowsAndSyntax) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(nHeaderId(c.pszName), c.nId) << c.pszName;
-    if (c.nId) EXPECT_EQ(pHeaderRow(c.nId)->dwSyntax, c.dwSyntax) << c.pszName;
+    if (c.nId) {
+      EXPECT_EQ(pHeaderRow(c.nId)->dwSyntax, c.dwSyntax) << c.pszName;
+    }
   }
 }
 

@@ -257,7 +257,9 @@ TEST(XmlBuild, RemovingAfterAnUnclosedElementKeepsItsLengthInTheText) {
   const std::uint32_t nEnd = doc.nGetStart(iOpen) + doc.nGetLength(iOpen);
   EXPECT_LE(nEnd, doc.sGetText().size()) << doc.sGetText();
   std::string sSub;
-  if (doc.GetSubDocument(sSub, iOpen)) EXPECT_LE(sSub.size(), doc.sGetText().size());
+  if (doc.GetSubDocument(sSub, iOpen)) {
+    EXPECT_LE(sSub.size(), doc.sGetText().size());
+  }
   ExpectIndexMatchesText(doc);
 }
 

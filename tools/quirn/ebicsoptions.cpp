@@ -134,8 +134,6 @@ bool bLoadProfile(const std::string& sFile, SEbicsOptions& o, std::string& sErro
   return true;
 }
 
-std::string Typed(const std::string& sName) { return (sName.size() == 1 ? "-" : "--") + sName; }
-
 }  // namespace
 
 bool bIsOrder(const std::string& sOrder) { return pOrder(sOrder) != nullptr; }
