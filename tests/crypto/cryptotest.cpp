@@ -74,3 +74,17 @@ void MakeOpenSslFiles() {
 }
 
 }  // namespace NCryptoTest
+
+namespace NCryptoTest {
+
+std::string PaymentLikeText(std::size_t nBytes) {
+  std::string s;
+  for (int i = 0; s.size() < nBytes; ++i)
+    s += "<CdtTrfTxInf><PmtId><EndToEndId>E2E-" + std::to_string(i * 7919 % 100000) +
+         "</EndToEndId></PmtId><Nm>Soci\xc3\xa9t\xc3\xa9 " + std::to_string(i % 97) +
+         "</Nm><Amt><InstdAmt Ccy=\"EUR\">" + std::to_string(i % 9973) + ".42</InstdAmt></Amt>\r\n";
+  s.resize(nBytes);
+  return s;
+}
+
+}  // namespace NCryptoTest

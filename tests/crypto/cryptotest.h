@@ -29,4 +29,8 @@ int nPython(const std::string& sScript, const std::string& sArgs = "");
 //   (password "secret"), spki.pem (its public key, SubjectPublicKeyInfo).
 void MakeOpenSslFiles();
 
+// About nBytes of text shaped like a payment file (credit transfer records,
+// CR LF line ends), for the compression tests.
+std::string PaymentLikeText(std::size_t nBytes);
+
 }  // namespace NCryptoTest

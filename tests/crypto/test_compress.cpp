@@ -8,18 +8,6 @@
 using namespace NCrypto;
 using namespace NCryptoTest;
 
-namespace {
-std::string PaymentLikeText(std::size_t nBytes) {
-  std::string s;
-  for (int i = 0; s.size() < nBytes; ++i)
-    s += "<CdtTrfTxInf><PmtId><EndToEndId>E2E-" + std::to_string(i * 7919 % 100000) +
-         "</EndToEndId></PmtId><Amt><InstdAmt Ccy=\"EUR\">" + std::to_string(i % 9973) +
-         ".42</InstdAmt></Amt>\r\n";
-  s.resize(nBytes);
-  return s;
-}
-}  // namespace
-
 TEST(Compress, PythonZlibReadsOursAndWeReadPythons) {
   std::string sText = PaymentLikeText(200000) + "\xe9\xe8\x00\xff";
   WriteFile(sPath("text.bin"), sText);

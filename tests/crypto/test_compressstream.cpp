@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "crypto/compress.h"
+#include "cryptotest.h"
 
 using namespace NCrypto;
+using NCryptoTest::PaymentLikeText;
 
 namespace {
-
-std::string sText(std::size_t nBytes) {
-  std::string s;
-  for (unsigned i = 0; s.size() < nBytes; ++i)
-    s += "<CdtTrfTxInf><EndToEndId>E2E-" + std::to_string(i * 7919 % 100003) +
-         "</EndToEndId><Nm>Soci\xc3\xa9t\xc3\xa9 " + std::to_string(i % 97) + "</Nm></CdtTrfTxInf>";
-  s.resize(nBytes);
-  return s;
-}
 
 // zlib's own inflation, independent of the toolkit's.
 std::string sZlibInflate(const std::string& sStream, std::size_t nSize) {
@@ -55,8 +48,8 @@ TEST(CompressStream, SmallDataComeOutAsTheOneShotCompressorMakesThem) {
   } kCases[] = {
       {"", {1}, "empty"},
       {"x", {1}, "one byte"},
-      {sText(300000), {1, 7, 65536, 100000}, "uneven pieces"},
-      {sText(1u << 20), {1u << 20}, "one piece"},
+      {PaymentLikeText(300000), {1, 7, 65536, 100000}, "uneven pieces"},
+      {PaymentLikeText(1u << 20), {1u << 20}, "one piece"},
   };
   for (const auto& c : kCases) {
     CCompressor z;
@@ -74,7 +67,7 @@ TEST(CompressStream, SmallDataComeOutAsTheOneShotCompressorMakesThem) {
 // crosses the limit and however the pieces fall.
 TEST(CompressStream, LargeDataInflateToTheDataWhereverThePiecesFall) {
   const std::size_t kLimit = CCompressor::kGatherLimit;
-  const std::string sData = sText(kLimit + 3000001);
+  const std::string sData = PaymentLikeText(kLimit + 3000001);
   const struct {
     std::vector<std::size_t> aPieces;
     std::uint64_t nExpected;
@@ -102,7 +95,7 @@ TEST(CompressStream, LargeDataInflateToTheDataWhereverThePiecesFall) {
 
 // Output taken away between pieces: the stream is whole once put together.
 TEST(CompressStream, OutputMayBeTakenAwayBetweenPieces) {
-  const std::string sData = sText(CCompressor::kGatherLimit + (5u << 20));
+  const std::string sData = PaymentLikeText(CCompressor::kGatherLimit + (5u << 20));
   CCompressor z;
   std::string sOut, sAll;
   ASSERT_TRUE(z.bBeginStream(sData.size()));
