@@ -52,15 +52,6 @@ std::string NameEntry(const X509_NAME* pName, int nid) {
   return s;
 }
 
-std::string NameLine(const X509_NAME* pName) {
-  BIO* pBio = BIO_new(BIO_s_mem());
-  std::string s;
-  if (pBio && pName && X509_NAME_print_ex(pBio, pName, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) >= 0)
-    s = sBioContents(pBio);
-  BIO_free(pBio);
-  return s;
-}
-
 std::time_t AsnTime(const ASN1_TIME* t) {
   struct tm tm {};
   if (!t || !ASN1_TIME_to_tm(t, &tm)) return 0;
@@ -202,10 +193,10 @@ std::string CCertificate::sSubjectCommonName() const {
   return m_pCert ? NameEntry(X509_get_subject_name(m_pCert->pCert), NID_commonName) : "";
 }
 std::string CCertificate::sSubject() const {
-  return m_pCert ? NameLine(X509_get_subject_name(m_pCert->pCert)) : "";
+  return m_pCert ? sX509NameText(X509_get_subject_name(m_pCert->pCert)) : "";
 }
 std::string CCertificate::sIssuer() const {
-  return m_pCert ? NameLine(X509_get_issuer_name(m_pCert->pCert)) : "";
+  return m_pCert ? sX509NameText(X509_get_issuer_name(m_pCert->pCert)) : "";
 }
 
 std::string CCertificate::sSerialDecimal() const {

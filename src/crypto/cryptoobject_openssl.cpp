@@ -47,6 +47,16 @@ std::string sBioContents(BIO* p) {
   return n > 0 ? std::string(pData, static_cast<std::size_t>(n)) : std::string();
 }
 
+std::string sX509NameText(const X509_NAME* pName) {
+  BIO* pBio = BIO_new(BIO_s_mem());
+  std::string s;
+  if (pBio && pName && X509_NAME_print_ex(pBio, pName, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) >= 0) {
+    s = sBioContents(pBio);
+  }
+  BIO_free(pBio);
+  return s;
+}
+
 X509_STORE* NewTrustStore(std::string& sError) {
   X509_STORE* pStore = X509_STORE_new();
   if (!pStore || !X509_STORE_set_default_paths(pStore)) {

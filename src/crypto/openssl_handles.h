@@ -41,6 +41,9 @@ std::string sDrainOpenSslErrors();
 BIO* NewReadBio(std::string_view s);
 // The bytes written into a memory BIO.
 std::string sBioContents(BIO* p);
+// A name as RFC 2253 text, UTF-8 kept as it is ("" for none or on failure): how
+// certificate subjects and the server's list of CAs are shown and matched.
+std::string sX509NameText(const X509_NAME* pName);
 
 // The system's trust roots plus the extra CA file; null on failure (sError).
 X509_STORE* NewTrustStore(std::string& sError);

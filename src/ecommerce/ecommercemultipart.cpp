@@ -8,19 +8,10 @@
 #include "http/formdata.h"
 #include "http/httptables.h"
 #include "http/mimesystem.h"
+#include "webservice/restshape.h"
 
 namespace NECommerce {
 namespace {
-
-std::string sBase32Upper(std::uint64_t n) {
-  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
-  std::string s;
-  do {
-    s.insert(s.begin(), kDigits[n % 32]);
-    n /= 32;
-  } while (n);
-  return s;
-}
 
 // The table's type for the extension, then the system's list, then bytes.
 std::string sContentTypeOf(std::string_view svFileName) {
@@ -86,7 +77,7 @@ bool bReadFile(const std::string& sPath, std::size_t nMax, std::vector<std::uint
 bool CClientECommerce::BuildMultipart(const TMultipartParts& parts, std::string& sBody,
                                       std::string& sContentType, std::size_t nMaxFileBytes) {
   std::uint64_t nId = NRequestId::NewRequestId();
-  std::string sBoundary = std::string(27, '-') + sBase32Upper(nId) + std::to_string(nId);
+  std::string sBoundary = std::string(27, '-') + NWebService::sBase32Upper(nId) + std::to_string(nId);
   sContentType = "multipart/form-data; boundary=" + sBoundary;
   sBody.clear();
   for (const auto& [sName, vValue] : parts) {

@@ -101,16 +101,6 @@ const SShared& Shared() {
   return s;
 }
 
-std::string sNameText(const X509_NAME* pName) {
-  BIO* pBio = BIO_new(BIO_s_mem());
-  std::string s;
-  if (pBio && X509_NAME_print_ex(pBio, pName, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) >= 0) {
-    s = NCrypto::sBioContents(pBio);
-  }
-  BIO_free(pBio);
-  return s;
-}
-
 // One trust store per extra CA file, loaded at its first use and kept for
 // the process (sessions on other threads may hold it).
 X509_STORE* pTrustStoreFor(const std::string& sCaFile, std::string& sError) {
@@ -153,7 +143,7 @@ std::string sVerifyFailureText(long nVerify, const X509* pPeer, const std::strin
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
       s = "le certificat du serveur ne couvre pas le nom " + sHost;
-      if (pPeer) s += " (sujet " + sNameText(X509_get_subject_name(pPeer)) + ")";
+      if (pPeer) s += " (sujet " + NCrypto::sX509NameText(X509_get_subject_name(pPeer)) + ")";
       break;
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
@@ -161,7 +151,7 @@ std::string sVerifyFailureText(long nVerify, const X509* pPeer, const std::strin
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
       s = "émetteur du certificat du serveur non reconnu";
-      if (pPeer) s += " (" + sNameText(X509_get_issuer_name(pPeer)) + ")";
+      if (pPeer) s += " (" + NCrypto::sX509NameText(X509_get_issuer_name(pPeer)) + ")";
       break;
     case X509_V_ERR_INVALID_PURPOSE:
       s = "certificat du serveur non prévu pour l'authentification d'un serveur";
@@ -211,7 +201,7 @@ int ClientCertCallback(SSL* pSsl, X509** ppCert, EVP_PKEY** ppKey) {
   std::vector<std::string> aIssuers;
   if (const STACK_OF(X509_NAME)* pList = SSL_get_client_CA_list(pSsl)) {
     for (int i = 0; i < sk_X509_NAME_num(pList); ++i)
-      aIssuers.push_back(sNameText(sk_X509_NAME_value(pList, i)));
+      aIssuers.push_back(NCrypto::sX509NameText(sk_X509_NAME_value(pList, i)));
   }
   NCrypto::CCertificate cert;
   if (!pChannel || pChannel->nSelectClientCert(cert, aIssuers, true) != kSecOk) return 0;

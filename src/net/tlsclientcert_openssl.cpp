@@ -48,17 +48,6 @@ bool bFill(X509* pCert, EVP_PKEY* pKey, const std::string& sCommonName) {
   return bOk && X509_sign(pCert, pKey, EVP_sha256()) > 0;
 }
 
-// As the TLS channel writes the names of the server's list of CAs.
-std::string sNameText(const X509_NAME* pName) {
-  BIO* pBio = BIO_new(BIO_s_mem());
-  std::string s;
-  if (pBio && X509_NAME_print_ex(pBio, pName, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) >= 0) {
-    s = NCrypto::sBioContents(pBio);
-  }
-  BIO_free(pBio);
-  return s;
-}
-
 using TCertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
 
 void ReadCertificates(const std::string& sPath, std::vector<TCertPtr>& aPool) {
@@ -81,7 +70,7 @@ std::vector<std::string> aIssuerChainNames(const NCrypto::CCertificate& cert,
   const X509* pCurrent = pHandle->pCert;
   // Bounded: a pool with a loop of cross-signed certificates ends here too.
   for (int nDepth = 0; pCurrent && nDepth < 10; ++nDepth) {
-    aNames.push_back(sNameText(X509_get_issuer_name(pCurrent)));
+    aNames.push_back(NCrypto::sX509NameText(X509_get_issuer_name(pCurrent)));
     if (X509_check_issued(const_cast<X509*>(pCurrent), const_cast<X509*>(pCurrent)) == X509_V_OK) break;
     const X509* pNext = nullptr;
     for (const auto& p : aPool) {
